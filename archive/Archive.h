@@ -1,0 +1,96 @@
+#pragma once
+// The in-memory archive: two flat doubly linked lists of records, the file they were read from
+// and a scratch file for data stored since the last save. Operations report by their results;
+// LastError() says why the last one failed.
+#include <cstdint>
+#include <string>
+
+#include "archive/ArchiveFormat.h"
+#include "archive/DataBuffer.h"
+#include "archive/Entries.h"
+#include "archive/File.h"
+
+namespace varnex {
+
+/// Save stages reported to a SaveProgressFn.
+inline constexpr unsigned SAVE_STAGE_SORT = 1;
+inline constexpr unsigned SAVE_STAGE_ENTRY = 2;
+inline constexpr unsigned SAVE_STAGE_DIRECTORY = 3;
+inline constexpr unsigned SAVE_STAGE_COPY = 4;
+inline constexpr unsigned SAVE_STAGE_DELETE = 5;
+
+/// Progress callback of Archive::Save: stage code, text or null, the caller's pointer.
+using SaveProgressFn = void (*)(unsigned stage, const char* text, void* userData);
+
+class Archive {
+public:
+    /// Makes an empty "DOCP" archive and creates its scratch file in TempDirectory().
+    Archive();
+    /// Resets, closes and deletes the scratch file.
+    virtual ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    /// Frees all records, empties the scratch file, closes the source file.
+    void Reset();
+    /// Reads an archive file's tables; on failure the archive is empty.
+    [[nodiscard]] bool Open(const char* path);
+    /// Sorts folders by name and files by (root first, folder order, name).
+    bool Sort();
+    /// Writes the archive to `path` and makes it the source; on failure nothing changes.
+    [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
+
+    /// The first folder named `name` (ASCII case folded), or none.
+    [[nodiscard]] FolderEntry* FindFolder(const char* name) const;
+    /// The first file named `name` in `folder` (none = root), or none.
+    [[nodiscard]] FileEntry* FindFile(const char* name, const FolderEntry* folder) const;
+    /// A new folder record at the head of the list, or none for an empty name.
+    FolderEntry* InsertFolder(const char* name);
+    /// A new file record without data at the head of the list, or none for an empty name.
+    FileEntry* InsertFile(const char* name, FolderEntry* folder);
+    /// Removes the folder and its own files (not sub-folders); returns the new folderCount.
+    uint32_t RemoveFolder(FolderEntry* folder);
+    /// Removes the file record; returns the new fileCount.
+    uint32_t RemoveFile(FileEntry* file);
+
+    /// A new empty buffer holding one reference, or none.
+    [[nodiscard]] DataBuffer* NewBuffer();
+    /// Loads the file's stored bytes into `buffer`; false (buffer empty) without all of them.
+    [[nodiscard]] bool ReadEntry(const FileEntry* file, DataBuffer* buffer);
+    /// NewBuffer followed by ReadEntry; none when the read fails.
+    [[nodiscard]] DataBuffer* LoadEntry(const FileEntry* file);
+    /// Appends the buffer's bytes to the scratch file and points the file at them.
+    [[nodiscard]] bool StoreEntry(FileEntry* file, const DataBuffer* buffer);
+
+    /// Why the last failed operation failed.
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// Path of the open source file, empty while none is open.
+    [[nodiscard]] const std::string& SourcePath() const { return sourcePath_; }
+
+    // Fields read directly by callers, in their documented order.
+    File* sourceFile = nullptr;  // &source_ while an archive file is open
+    File* scratchFile = nullptr;  // &scratch_ when the scratch file could be created
+    uint32_t folderCount = 0;
+    uint32_t fileCount = 0;
+    FolderEntry* folders = nullptr;
+    FileEntry* files = nullptr;
+    char scratchPath[260] = {};
+    uint32_t signature = SIGNATURE_DOCP;
+
+private:
+    friend class ArchiveReader;
+    friend class ArchiveWriter;
+
+    bool Fail(const std::string& text);
+    void AppendFolder(FolderEntry* folder);
+    void AppendFile(FileEntry* file);
+    void UnlinkFile(FileEntry* file);
+
+    File source_;
+    File scratch_;
+    uint64_t scratchEnd_ = 0;
+    std::string sourcePath_;
+    std::string lastError_;
+};
+
+}  // namespace varnex

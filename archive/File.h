@@ -1,0 +1,75 @@
+#pragma once
+// Thin file layer over POSIX descriptors. Every call that touches the system passes through
+// FaultInjector first, so tests can make the k-th I/O call fail.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace varnex {
+
+/// Test hook: makes the k-th I/O call from now on fail (1-based); 0 switches it off.
+class FaultInjector {
+public:
+    /// Arms the injector so that call number `k` from now fails; 0 disarms it.
+    static void FailAt(long k);
+    /// Number of I/O calls seen since the last FailAt or ResetCount.
+    [[nodiscard]] static long Calls();
+    /// Clears the call counter without arming.
+    static void ResetCount();
+    /// Called by the file layer before each I/O call; false means "fail this call".
+    [[nodiscard]] static bool Pass();
+};
+
+/// An open file. Move-only; closes itself on destruction.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    /// Opens an existing file for reading.
+    [[nodiscard]] bool OpenRead(const std::string& path);
+    /// Creates (or truncates) a file for reading and writing with the given permission bits.
+    [[nodiscard]] bool Create(const std::string& path, unsigned mode = 0666);
+    /// Creates a new unique file "<dir>/<prefix>XXXXXX" with mode 0600; writes its path.
+    [[nodiscard]] bool CreateUnique(const std::string& dir, const char* prefix, std::string* path);
+    /// Reads up to `size` bytes at `offset`; returns the count read, or -1 on error.
+    [[nodiscard]] long long ReadAt(uint64_t offset, void* data, size_t size);
+    /// Reads exactly `size` bytes at `offset`; false on error or end of file.
+    [[nodiscard]] bool ReadExactAt(uint64_t offset, void* data, size_t size);
+    /// Writes all `size` bytes at `offset`.
+    [[nodiscard]] bool WriteAt(uint64_t offset, const void* data, size_t size);
+    /// Copies `size` bytes from `src` at `srcOffset` to this file at `offset`.
+    [[nodiscard]] bool CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t size);
+    /// Current length of the file, or -1 on error.
+    [[nodiscard]] long long Size();
+    /// Sets the length of the file.
+    [[nodiscard]] bool Truncate(uint64_t length);
+    /// Flushes the file's data to the disk.
+    [[nodiscard]] bool Sync();
+    /// Sets the permission bits.
+    [[nodiscard]] bool SetMode(unsigned mode);
+    /// Closes the file; false when the system reported an error on close.
+    bool Close();
+    /// True while a file is open.
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+    /// The descriptor, for identity checks.
+    [[nodiscard]] int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+/// The system's temporary directory: $TMPDIR, else /tmp.
+[[nodiscard]] std::string TempDirectory();
+/// Renames `from` to `to`, replacing `to` atomically.
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
+/// Deletes a file; true when it is gone.
+bool RemoveFile(const std::string& path);
+/// Text of the last system error (errno) for messages.
+[[nodiscard]] std::string SystemErrorText();
+
+}  // namespace varnex

@@ -1,0 +1,1 @@
+// The transfer library is filled by the import and export engines.
