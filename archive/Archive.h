@@ -23,7 +23,7 @@ inline constexpr unsigned SAVE_STAGE_DELETE = 5;
 using SaveProgressFn = void (*)(unsigned stage, const char* text, void* userData);
 
 class Archive {
-public:
+  public:
     /// Makes an empty "DOCP" archive and creates its scratch file in TempDirectory().
     Archive();
     /// Resets, closes and deletes the scratch file.
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] const std::string& SourcePath() const { return sourcePath_; }
 
     // Fields read directly by callers, in their documented order.
-    File* sourceFile = nullptr;  // &source_ while an archive file is open
+    File* sourceFile = nullptr;   // &source_ while an archive file is open
     File* scratchFile = nullptr;  // &scratch_ when the scratch file could be created
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;
@@ -77,13 +77,11 @@ public:
     char scratchPath[260] = {};
     uint32_t signature = SIGNATURE_DOCP;
 
-private:
+  private:
     friend class ArchiveReader;
     friend class ArchiveWriter;
 
     bool Fail(const std::string& text);
-    void AppendFolder(FolderEntry* folder);
-    void AppendFile(FileEntry* file);
     void UnlinkFile(FileEntry* file);
 
     File source_;

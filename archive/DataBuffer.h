@@ -7,7 +7,7 @@
 namespace varnex {
 
 class DataBuffer {
-public:
+  public:
     DataBuffer() = default;
     DataBuffer(const DataBuffer&) = delete;
     DataBuffer& operator=(const DataBuffer&) = delete;
@@ -51,7 +51,7 @@ public:
     /// Why the last failed operation failed.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     long refCount_ = 0;
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;

@@ -9,7 +9,7 @@ namespace varnex {
 
 /// Test hook: makes the k-th I/O call from now on fail (1-based); 0 switches it off.
 class FaultInjector {
-public:
+  public:
     /// Arms the injector so that call number `k` from now fails; 0 disarms it.
     static void FailAt(long k);
     /// Number of I/O calls seen since the last FailAt or ResetCount.
@@ -22,7 +22,7 @@ public:
 
 /// An open file. Move-only; closes itself on destruction.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -59,7 +59,7 @@ public:
     /// The descriptor, for identity checks.
     [[nodiscard]] int Descriptor() const { return fd_; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -68,7 +68,7 @@ private:
 /// Renames `from` to `to`, replacing `to` atomically.
 [[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
 /// Deletes a file; true when it is gone.
-bool RemoveFile(const std::string& path);
+bool DeletePath(const std::string& path);
 /// Text of the last system error (errno) for messages.
 [[nodiscard]] std::string SystemErrorText();
 

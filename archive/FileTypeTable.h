@@ -11,7 +11,7 @@ struct FileType {
 };
 
 class FileTypeTable {
-public:
+  public:
     static constexpr int knownTypeCount = 21;
     static const char* const extensions[knownTypeCount];
     static const char* const typeNames[knownTypeCount + 1];

@@ -1,0 +1,190 @@
+#include "archive/DataBuffer.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/File.h"
+
+namespace varnex {
+
+uint64_t CompressBound(uint32_t originalSize) {
+    return uint64_t(originalSize) + originalSize / 100 + 16;
+}
+
+int MulDiv(uint32_t a, uint32_t b, uint32_t c) {
+    if (c == 0) return -1;
+    return int((uint64_t(a) * b + c / 2) / c);
+}
+
+bool CompressionWorthKeeping(uint32_t compressedSize, uint32_t originalSize) {
+    // Judged against the bound, not the original size; an equal size would read as plain data.
+    uint64_t bound = CompressBound(originalSize);
+    uint64_t percent = (uint64_t(compressedSize) * 100 + bound / 2) / bound;
+    return percent <= 80 && compressedSize != originalSize;
+}
+
+long DataBuffer::AddRef() {
+    return ++refCount_;
+}
+
+long DataBuffer::Release() {
+    if (refCount_ == 0) return 0;
+    if (--refCount_ == 0) {
+        delete this;
+        return 0;
+    }
+    return refCount_;
+}
+
+bool DataBuffer::Allocate(uint32_t size, bool zeroFill) {
+    Free();
+    if (size == 0) return false;
+    void* block = zeroFill ? std::calloc(size, 1) : std::malloc(size);
+    if (!block) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    data_ = static_cast<uint8_t*>(block);
+    size_ = originalSize_ = size;
+    return true;
+}
+
+void DataBuffer::Free() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = originalSize_ = 0;
+}
+
+bool DataBuffer::IsEmpty() const {
+    return data_ == nullptr;
+}
+bool DataBuffer::IsCompressed() const {
+    return size_ != originalSize_;
+}
+uint8_t* DataBuffer::GetData() const {
+    return data_;
+}
+uint32_t DataBuffer::GetSize() const {
+    return size_;
+}
+uint32_t DataBuffer::GetOriginalSize() const {
+    return originalSize_;
+}
+int DataBuffer::GetRatio() const {
+    return MulDiv(size_, 100, originalSize_);
+}
+void DataBuffer::SetOriginalSize(uint32_t originalSize) {
+    originalSize_ = originalSize;
+}
+
+bool DataBuffer::LoadFromFile(const char* path) {
+    Free();
+    if (!path || !*path) return false;
+    File file;
+    if (!file.OpenRead(path)) {
+        lastError_ = SystemErrorText();
+        return false;
+    }
+    long long size = file.Size();
+    if (size < 0 || size > 0xFFFFFFFELL) {
+        lastError_ = size < 0 ? SystemErrorText() : "file is larger than 4 GiB";
+        return false;
+    }
+    if (size == 0) return false;
+    if (!Allocate(uint32_t(size), false)) return false;
+    // A file that shrinks while it is read is an error, never zero-padded data.
+    if (!file.ReadExactAt(0, data_, size_)) {
+        lastError_ = SystemErrorText();
+        Free();
+    }
+    return !IsEmpty();
+}
+
+bool DataBuffer::SaveToFile(const char* path) {
+    if (!path || !*path) return false;
+    File file;
+    if (!file.Create(path, 0666)) {
+        lastError_ = SystemErrorText();
+        return false;
+    }
+    bool ok = IsEmpty() || file.WriteAt(0, data_, size_);
+    if (!ok) lastError_ = SystemErrorText();
+    if (!file.Close() && ok) {
+        ok = false;
+        lastError_ = SystemErrorText();
+    }
+    if (!ok) DeletePath(path);  // never leave a cut-short file under the entry's name
+    return ok;
+}
+
+bool DataBuffer::Compress(int level) {
+    if (IsEmpty() || IsCompressed()) return true;
+    uint64_t bound = CompressBound(originalSize_);
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(bound)));
+    if (!block) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    uLongf destLen = uLongf(bound);
+    int rc = compress2(block, &destLen, data_, originalSize_, level);
+    if (rc != Z_OK) {
+        std::free(block);
+        lastError_ = std::string("zlib: ") + zError(rc);
+        return false;
+    }
+    if (!CompressionWorthKeeping(uint32_t(destLen), originalSize_)) {
+        std::free(block);
+        return true;
+    }
+    uint32_t original = originalSize_;
+    Attach(block, uint32_t(destLen), original);
+    return true;
+}
+
+bool DataBuffer::Uncompress() {
+    if (IsEmpty() || !IsCompressed()) return true;
+    if (originalSize_ == 0) {
+        lastError_ = "compressed data without an original size";
+        return false;
+    }
+    auto* block = static_cast<uint8_t*>(std::malloc(originalSize_));
+    if (!block) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    uLongf destLen = originalSize_;
+    int rc = uncompress(block, &destLen, data_, size_);
+    if (rc != Z_OK) {
+        std::free(block);
+        lastError_ = rc == Z_BUF_ERROR ? "data inflates to more than its original size"
+                                       : std::string("damaged data (zlib: ") + zError(rc) + ")";
+        return false;
+    }
+    Attach(block, uint32_t(destLen), uint32_t(destLen));
+    if (destLen == 0) std::free(block);
+    return true;
+}
+
+DataBuffer::~DataBuffer() {
+    std::free(data_);
+}
+
+void DataBuffer::Attach(uint8_t* block, uint32_t size, uint32_t originalSize) {
+    Free();
+    if (block && size && originalSize) {
+        data_ = block;
+        size_ = size;
+        originalSize_ = originalSize;
+    }
+}
+
+uint8_t* DataBuffer::Detach() {
+    uint8_t* block = data_;
+    data_ = nullptr;
+    size_ = originalSize_ = 0;
+    return block;
+}
+
+}  // namespace varnex

@@ -1,0 +1,48 @@
+#include "archive/Entries.h"
+
+#include <cstring>
+
+namespace varnex {
+namespace {
+
+const char kNoExtension[] = "";
+
+// Only ASCII letters fold; every other byte compares by its unsigned value, whatever the locale.
+inline unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+unsigned CopyName(const char* text, char* name) {
+    size_t n = std::strlen(text);
+    if (n > MAX_NAME_LENGTH) n = MAX_NAME_LENGTH;
+    std::memcpy(name, text, n);
+    name[n] = '\0';
+    return unsigned(n);
+}
+
+}  // namespace
+
+void FolderEntry::SetName(const char* text) {
+    nameLength = uint8_t(CopyName(text, name));
+}
+
+void FileEntry::SetName(const char* text) {
+    nameLength = uint8_t(CopyName(text, name));
+    const char* dot = std::strrchr(name, '.');
+    extension = dot ? dot + 1 : kNoExtension;
+}
+
+int CompareNames(const char* a, const char* b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        int d = int(Fold(*x)) - int(Fold(*y));
+        if (d != 0 || *x == 0) return d;
+    }
+}
+
+bool NamesEqual(const char* a, const char* b) {
+    return CompareNames(a, b) == 0;
+}
+
+}  // namespace varnex
