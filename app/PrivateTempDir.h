@@ -1,0 +1,40 @@
+#pragma once
+// The process's private temporary directory. While it exists TMPDIR and TMP name it, so the
+// archive's scratch file, a save's temporary file and viewed files all land inside it; at exit
+// it is removed with everything in it.
+#include <optional>
+#include <string>
+
+namespace varnex {
+
+class PrivateTempDir {
+  public:
+    PrivateTempDir() = default;
+    /// Removes the directory if it still exists.
+    ~PrivateTempDir();
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+
+    /// Makes "<temp>/PakXXXXXX" (mode 0700) and points TMPDIR and TMP at it; false if either fails.
+    bool Create();
+    /// Deletes the directory and its contents and gives TMPDIR and TMP their earlier values.
+    void Remove();
+    /// True from a successful Create until Remove.
+    [[nodiscard]] bool Ready() const { return ready_; }
+    /// The directory's path without a trailing slash; empty while not ready.
+    [[nodiscard]] const std::string& Path() const { return path_; }
+
+  private:
+    void RestoreEnvironment();
+
+    bool ready_ = false;
+    std::string path_;
+    std::optional<std::string> oldTmpDir_;
+    std::optional<std::string> oldTmp_;
+};
+
+/// Deletes `path` and everything below it; symbolic links are removed, never followed.
+/// True when nothing of it is left.
+bool RemoveTree(const std::string& path);
+
+}  // namespace varnex
