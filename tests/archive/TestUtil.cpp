@@ -1,0 +1,146 @@
+#include "tests/archive/TestUtil.h"
+
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "archive/ArchivePath.h"
+
+namespace varnex::test {
+
+TempDir::TempDir() {
+    std::string pattern = TempDirectory() + "/varnex-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    if (path_.empty()) return;
+    nftw(
+        path_.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string U32(uint32_t v) {
+    std::string s(4, '\0');
+    StoreU32(reinterpret_cast<uint8_t*>(s.data()), v);
+    return s;
+}
+
+RawArchive::RawArchive(const char* signature, uint32_t version) : image_(HEADER_SIZE, '\0') {
+    image_.replace(0, 4, signature, 4);
+    image_.replace(4, 4, U32(version));
+}
+
+void RawArchive::Header(uint32_t folderCount, uint32_t folderTable, uint32_t fileCount,
+                        uint32_t fileTable) {
+    Put(8, U32(folderCount) + U32(folderTable) + U32(fileCount) + U32(fileTable));
+}
+
+void RawArchive::Put(uint32_t offset, const std::string& bytes) {
+    if (image_.size() < offset + bytes.size()) image_.resize(offset + bytes.size(), '\0');
+    image_.replace(offset, bytes.size(), bytes);
+}
+
+std::string RawArchive::Folder(const std::string& name) {
+    return std::string(1, char(name.size())) + name;
+}
+
+std::string RawArchive::FileRecord(uint32_t folder, const std::string& name, uint32_t offset,
+                                   uint32_t stored, long long original) {
+    std::string r =
+        U32(folder) + std::string(1, char(name.size())) + name + U32(offset) + U32(stored);
+    if (original >= 0) r += U32(uint32_t(original));
+    return r;
+}
+
+FileEntry* AddFile(Archive& archive, FolderEntry* folder, const char* name,
+                   const std::string& content, int level) {
+    FileEntry* file = archive.InsertFile(name, folder);
+    DataBuffer buffer;
+    if (!content.empty()) {
+        if (!buffer.Allocate(uint32_t(content.size()), true)) return nullptr;
+        std::copy(content.begin(), content.end(), buffer.GetData());
+        if (level >= -1 && !buffer.Compress(level)) return nullptr;
+    }
+    return archive.StoreEntry(file, &buffer) ? file : nullptr;
+}
+
+std::string Contents(Archive& archive, const FileEntry* file) {
+    if (file->storedSize == 0) return "";
+    DataBuffer buffer;
+    if (!archive.ReadEntry(file, &buffer) || !buffer.Uncompress()) return "<unreadable>";
+    return std::string(reinterpret_cast<char*>(buffer.GetData()), buffer.GetSize());
+}
+
+std::vector<std::string> FolderNames(const Archive& archive) {
+    std::vector<std::string> names;
+    for (FolderEntry* d = archive.folders; d; d = d->next) names.emplace_back(d->name);
+    return names;
+}
+
+std::vector<std::string> FilePaths(const Archive& archive) {
+    std::vector<std::string> names;
+    for (FileEntry* f = archive.files; f; f = f->next) names.push_back(FilePath(*f));
+    return names;
+}
+
+std::string NoiseBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = char(gen());
+    return s;
+}
+
+}  // namespace varnex::test

@@ -1,0 +1,80 @@
+#pragma once
+// Small fixtures for engine tests: a private temporary directory, whole-file helpers, a builder
+// for archive files laid out by hand, and shortcuts to put bytes into and out of an Archive.
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+
+namespace varnex::test {
+
+/// A fresh directory, removed with everything in it on destruction.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    [[nodiscard]] const std::string& path() const { return path_; }
+    /// Path of a name inside the directory.
+    [[nodiscard]] std::string operator/(const std::string& name) const {
+        return path_ + "/" + name;
+    }
+
+  private:
+    std::string path_;
+};
+
+/// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+  private:
+    std::string name_, old_;
+    bool had_;
+};
+
+/// Whole contents of a file ("" when it cannot be read).
+[[nodiscard]] std::string ReadAll(const std::string& path);
+/// Writes a file anew.
+void WriteAll(const std::string& path, const std::string& bytes);
+/// True when the path exists.
+[[nodiscard]] bool Exists(const std::string& path);
+/// Names in a directory, sorted.
+[[nodiscard]] std::vector<std::string> ListDir(const std::string& dir);
+
+/// An archive file assembled piece by piece at chosen offsets.
+class RawArchive {
+  public:
+    explicit RawArchive(const char* signature = "DOCP", uint32_t version = 2);
+    /// Sets the header's counts and table offsets.
+    void Header(uint32_t folderCount, uint32_t folderTable, uint32_t fileCount, uint32_t fileTable);
+    /// Writes bytes at an offset, growing the image as needed.
+    void Put(uint32_t offset, const std::string& bytes);
+    /// A folder record's bytes.
+    [[nodiscard]] static std::string Folder(const std::string& name);
+    /// A file record's bytes; original < 0 leaves the field out (the shorter layout).
+    [[nodiscard]] static std::string FileRecord(uint32_t folder, const std::string& name,
+                                                uint32_t offset, uint32_t stored,
+                                                long long original);
+    [[nodiscard]] const std::string& bytes() const { return image_; }
+
+  private:
+    std::string image_;
+};
+
+/// Little-endian bytes of a number.
+[[nodiscard]] std::string U32(uint32_t v);
+/// Inserts a file with `content`, compressed at `level` (none: stored plain).
+FileEntry* AddFile(Archive& archive, FolderEntry* folder, const char* name,
+                   const std::string& content, int level = -2);
+/// The file's contents, inflated; "<unreadable>" when that fails.
+[[nodiscard]] std::string Contents(Archive& archive, const FileEntry* file);
+/// Names of the folder list, head first.
+[[nodiscard]] std::vector<std::string> FolderNames(const Archive& archive);
+/// "folder\name" of the file list, head first.
+[[nodiscard]] std::vector<std::string> FilePaths(const Archive& archive);
+/// Bytes that zlib cannot shrink.
+[[nodiscard]] std::string NoiseBytes(size_t n, unsigned seed);
+
+}  // namespace varnex::test

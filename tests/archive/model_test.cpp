@@ -1,0 +1,156 @@
+// The in-memory model: finding, inserting, removing and naming records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/archive/TestUtil.h"
+
+namespace varnex {
+namespace {
+
+using test::FilePaths;
+using test::FolderNames;
+
+TEST(Model, FindFolderFoldsOnlyAsciiAndPrefersTheHead) {
+    Archive a;
+    FolderEntry* older = a.InsertFolder("Maps");
+    FolderEntry* newer = a.InsertFolder("maps");
+    a.InsertFolder("\xC4rger");  // Ä
+    EXPECT_EQ(a.FindFolder("MAPS"), newer);
+    a.RemoveFolder(newer);
+    EXPECT_EQ(a.FindFolder("MAPS"), older);
+    EXPECT_EQ(a.FindFolder("\xE4rger"), nullptr) << "non-ASCII letters keep their case";
+    EXPECT_NE(a.FindFolder("\xC4RGER"), nullptr);
+    EXPECT_EQ(a.FindFolder(""), nullptr);
+    EXPECT_EQ(a.FindFolder(nullptr), nullptr);
+}
+
+TEST(Model, EmptyNamesAreNeverFoundOrInserted) {
+    Archive a;
+    FolderEntry* d = a.InsertFolder("x");
+    d->SetName("");
+    EXPECT_EQ(a.FindFolder(""), nullptr);
+    EXPECT_EQ(a.InsertFolder(""), nullptr);
+    EXPECT_EQ(a.InsertFile("", nullptr), nullptr);
+    EXPECT_EQ(a.InsertFile(nullptr, nullptr), nullptr);
+    EXPECT_EQ(a.folderCount, 1u);
+    EXPECT_EQ(a.fileCount, 0u);
+}
+
+TEST(Model, FindFileMatchesTheFolderByIdentity) {
+    Archive a;
+    FolderEntry* maps = a.InsertFolder("maps");
+    FileEntry* inMaps = a.InsertFile("a.txt", maps);
+    EXPECT_EQ(a.FindFile("a.txt", nullptr), nullptr);
+    FileEntry* inRoot = a.InsertFile("A.TXT", nullptr);
+    EXPECT_EQ(a.FindFile("a.txt", nullptr), inRoot);
+    EXPECT_EQ(a.FindFile("a.txt", maps), inMaps);
+    FileEntry* twin = a.InsertFile("a.txt", maps);
+    EXPECT_EQ(a.FindFile("a.txt", maps), twin) << "duplicates may exist; the head one wins";
+}
+
+TEST(Model, NamingCutsAt255AndComputesTheExtension) {
+    struct Case {
+        std::string name;
+        std::string extension;
+    } cases[] = {{"archive.tar.gz", "gz"}, {"README", ""}, {"name.", ""}, {".hidden", "hidden"}};
+    Archive a;
+    for (const auto& c : cases) {
+        FileEntry* f = a.InsertFile(c.name.c_str(), nullptr);
+        EXPECT_STREQ(f->extension, c.extension.c_str()) << c.name;
+        EXPECT_EQ(f->nameLength, c.name.size());
+    }
+    std::string longName(300, 'x');
+    FolderEntry* d = a.InsertFolder(longName.c_str());
+    EXPECT_EQ(d->nameLength, 255);
+    EXPECT_EQ(std::string(d->name), longName.substr(0, 255));
+    FileEntry* f = a.InsertFile((longName + ".txt").c_str(), nullptr);
+    EXPECT_EQ(f->nameLength, 255);
+    EXPECT_STREQ(f->extension, "") << "the extension comes from the cut name";
+    f->SetName("renamed.bzn");
+    EXPECT_STREQ(f->extension, "bzn");
+}
+
+TEST(Model, InsertPutsRecordsAtTheHead) {
+    Archive a;
+    a.InsertFolder("b");
+    a.InsertFolder("a");
+    a.InsertFile("2", nullptr);
+    a.InsertFile("1", nullptr);
+    EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(FilePaths(a), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(a.folders->prev, nullptr);
+    EXPECT_EQ(a.folders->next->prev, a.folders);
+}
+
+TEST(Model, RemoveFolderTakesItsOwnFilesOnly) {
+    Archive a;
+    FolderEntry* maps = a.InsertFolder("maps");
+    FolderEntry* sub = a.InsertFolder("maps\\sub");
+    for (const char* n : {"1", "2", "3"}) a.InsertFile(n, maps);
+    a.InsertFile("deep", sub);
+    a.InsertFile("top", nullptr);
+    EXPECT_EQ(a.RemoveFolder(maps), 1u);
+    EXPECT_EQ(a.fileCount, 2u);
+    EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"maps\\sub"}));
+    EXPECT_EQ(FilePaths(a), (std::vector<std::string>{"top", "maps\\sub\\deep"}));
+}
+
+TEST(Model, RemoveFileRelinksHeadMiddleAndTail) {
+    Archive a;
+    FileEntry* c = a.InsertFile("c", nullptr);
+    FileEntry* b = a.InsertFile("b", nullptr);
+    FileEntry* first = a.InsertFile("a", nullptr);
+    EXPECT_EQ(a.RemoveFile(b), 2u);
+    EXPECT_EQ(first->next, c);
+    EXPECT_EQ(c->prev, first);
+    a.RemoveFile(first);
+    EXPECT_EQ(a.files, c);
+    EXPECT_EQ(c->prev, nullptr);
+    EXPECT_EQ(a.RemoveFile(c), 0u);
+    EXPECT_EQ(a.files, nullptr);
+}
+
+TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
+    test::TempDir dir;
+    Archive a;
+    ASSERT_NE(a.scratchFile, nullptr);
+    a.signature = SIGNATURE_NORK;
+    test::AddFile(a, a.InsertFolder("d"), "f", "data");
+    EXPECT_GT(a.scratchFile->Size(), 0);
+    a.Reset();
+    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
+    EXPECT_EQ(a.folders, nullptr);
+    EXPECT_EQ(a.files, nullptr);
+    ASSERT_TRUE(a.scratchFile->IsOpen());
+    EXPECT_EQ(a.scratchFile->Size(), 0);
+    FileEntry* f = test::AddFile(a, nullptr, "again", "xyz");
+    EXPECT_EQ(f->dataOffset, 0u) << "stores start over at the beginning of the emptied file";
+}
+
+TEST(Model, TheScratchFileLivesInTheTemporaryDirectoryAndGoesWithTheArchive) {
+    test::TempDir dir;
+    std::string scratch;
+    {
+        test::ScopedEnv tmp("TMPDIR", dir.path());
+        Archive a;
+        scratch = a.scratchPath;
+        EXPECT_EQ(scratch.rfind(dir.path() + "/Pak", 0), 0u) << scratch;
+        EXPECT_TRUE(test::Exists(scratch));
+    }
+    EXPECT_FALSE(test::Exists(scratch));
+}
+
+TEST(Model, WithoutAScratchFileReadingWorksAndStoringFails) {
+    test::ScopedEnv tmp("TMPDIR", "/nonexistent/varnex");
+    Archive a;
+    EXPECT_EQ(a.scratchFile, nullptr);
+    FileEntry* f = a.InsertFile("f", nullptr);
+    DataBuffer buffer;
+    EXPECT_FALSE(a.StoreEntry(f, &buffer));
+    EXPECT_NE(a.LastError().find("scratch"), std::string::npos) << a.LastError();
+}
+
+}  // namespace
+}  // namespace varnex

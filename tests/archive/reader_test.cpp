@@ -1,0 +1,183 @@
+// Reading archive files: layouts the writer never makes, both record layouts, and damage.
+#include <gtest/gtest.h>
+
+#include "archive/ArchivePath.h"
+#include "tests/archive/TestUtil.h"
+
+namespace varnex {
+namespace {
+
+using test::RawArchive;
+
+std::string OpenBytes(Archive& a, const test::TempDir& dir, const std::string& bytes) {
+    std::string path = dir / "in.pak";
+    test::WriteAll(path, bytes);
+    return a.Open(path.c_str()) ? "" : a.LastError();
+}
+
+TEST(Reader, HeaderOnlyOpensEmpty) {
+    test::TempDir dir;
+    RawArchive raw;
+    raw.Header(0, 56, 0, 56);
+    Archive a;
+    EXPECT_EQ(OpenBytes(a, dir, raw.bytes()), "");
+    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
+    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_NE(a.sourceFile, nullptr);
+}
+
+TEST(Reader, RefusesUnknownSignaturesAndVersions) {
+    struct Case {
+        const char* signature;
+        uint32_t version;
+        bool opens;
+    } cases[] = {{"DOCP", 2, true},  {"NORK", 1, true},  {"DOCP", 1, false},
+                 {"NORK", 2, false}, {"DOCP", 3, false}, {"PACK", 2, false}};
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        RawArchive raw(c.signature, c.version);
+        raw.Header(0, 56, 0, 56);
+        Archive a;
+        EXPECT_EQ(OpenBytes(a, dir, raw.bytes()).empty(), c.opens) << c.signature << c.version;
+        EXPECT_EQ(a.sourceFile != nullptr, c.opens);
+    }
+}
+
+// Tables first, data last, with gaps, folders unsorted: the reader follows the offsets only.
+TEST(Reader, FollowsOffsetsInAnyLayout) {
+    test::TempDir dir;
+    RawArchive raw;
+    std::string folders = RawArchive::Folder("zeta") + RawArchive::Folder("alpha\\beta");
+    std::string files = RawArchive::FileRecord(2, "b.txt", 500, 5, 5) +
+                        RawArchive::FileRecord(0, "root.bin", 400, 3, 3) +
+                        RawArchive::FileRecord(1, "empty", 0, 0, 0);
+    raw.Header(2, 60, 3, 100);
+    raw.Put(60, folders);
+    raw.Put(100, files);
+    raw.Put(400, "abc");
+    raw.Put(500, "hello");
+    raw.Put(600, "trailing bytes nobody points at");
+    Archive a;
+    ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
+    EXPECT_EQ(test::FolderNames(a), (std::vector<std::string>{"zeta", "alpha\\beta"}));
+    EXPECT_EQ(a.folders->index, 1u);
+    EXPECT_EQ(a.folders->next->index, 2u);
+    EXPECT_EQ(test::FilePaths(a),
+              (std::vector<std::string>{"alpha\\beta\\b.txt", "root.bin", "zeta\\empty"}));
+    EXPECT_EQ(test::Contents(a, a.files), "hello");
+    EXPECT_EQ(test::Contents(a, a.files->next), "abc");
+    EXPECT_EQ(a.files->next->folder, nullptr);
+    EXPECT_STREQ(a.files->extension, "txt");
+    for (FileEntry* f = a.files; f; f = f->next) EXPECT_EQ(f->dataFile, a.sourceFile);
+}
+
+TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
+    test::TempDir dir;
+    RawArchive raw("NORK", 1);
+    std::string files = RawArchive::FileRecord(0, "a.cfg", 56, 4, -1) +
+                        RawArchive::FileRecord(0, "b.cfg", 60, 2, -1);
+    EXPECT_EQ(files.size(), 2u * (13 + 5));
+    raw.Put(56, "xyzwab");
+    raw.Header(0, 62, 2, 62);
+    raw.Put(62, files);
+    Archive a;
+    ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
+    EXPECT_EQ(a.signature, SIGNATURE_NORK);
+    ASSERT_EQ(a.fileCount, 2u);
+    for (FileEntry* f = a.files; f; f = f->next) {
+        EXPECT_EQ(f->originalSize, f->storedSize);
+        EXPECT_FALSE(f->IsCompressed());
+    }
+    EXPECT_EQ(test::Contents(a, a.files->next), "ab");
+}
+
+TEST(Reader, RefusesDamagedTables) {
+    struct Case {
+        const char* what;
+        uint32_t folderCount, folderTable, fileCount, fileTable;
+        std::string body;
+    } cases[] = {
+        {"folder table past the end", 1, 1000, 0, 56, ""},
+        {"huge folder count", 0xFFFFFFFF, 56, 0, 56, ""},
+        {"huge file count", 0, 56, 0x10000000, 56, ""},
+        {"file table cut inside a name", 0, 56, 1, 56, test::U32(0) + "\x09" + "ab"},
+        {"folder name cut short", 1, 56, 0, 56,
+         "\x05"
+         "ab"},
+        {"folder number beyond the table", 1, 56, 1, 58,
+         RawArchive::Folder("a") + RawArchive::FileRecord(2, "f", 0, 0, 0)},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        RawArchive raw;
+        raw.Header(c.folderCount, c.folderTable, c.fileCount, c.fileTable);
+        raw.Put(56, c.body);
+        Archive a;
+        std::string error = OpenBytes(a, dir, raw.bytes());
+        EXPECT_NE(error.find("damaged"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(a.folderCount + a.fileCount, 0u) << c.what;
+        EXPECT_EQ(a.sourceFile, nullptr) << c.what;
+    }
+}
+
+TEST(Reader, FailedOpenLeavesTheArchiveEmpty) {
+    test::TempDir dir;
+    Archive a;
+    RawArchive good;
+    good.Header(1, 56, 1, 58);
+    good.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
+    ASSERT_EQ(OpenBytes(a, dir, good.bytes()), "");
+    ASSERT_EQ(a.fileCount, 1u);
+    EXPECT_FALSE(OpenBytes(a, dir, "DOCP").empty());
+    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
+    EXPECT_EQ(a.files, nullptr);
+    EXPECT_FALSE(a.Open((dir / "missing.pak").c_str()));
+    EXPECT_FALSE(a.Open(""));
+    EXPECT_FALSE(a.Open(nullptr));
+}
+
+// Every prefix of a real archive either opens or is refused, and nothing that opens reads
+// bytes that are not there.
+TEST(Reader, TruncationSweep) {
+    test::TempDir dir;
+    std::string full;
+    {
+        Archive a;
+        FolderEntry* d = a.InsertFolder("maps\\deep");
+        test::AddFile(a, d, "one.txt", std::string(300, 'a'), 6);
+        test::AddFile(a, nullptr, "two.bin", test::NoiseBytes(40, 1));
+        test::AddFile(a, a.InsertFolder("x"), "three", "");
+        ASSERT_TRUE(a.Save((dir / "full.pak").c_str(), nullptr, nullptr)) << a.LastError();
+        full = test::ReadAll(dir / "full.pak");
+    }
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+        Archive a;
+        if (!OpenBytes(a, dir, full.substr(0, cut)).empty()) {
+            EXPECT_EQ(a.fileCount + a.folderCount, 0u);
+            continue;
+        }
+        for (FileEntry* f = a.files; f; f = f->next) {
+            DataBuffer buffer;
+            if (a.ReadEntry(f, &buffer)) {
+                EXPECT_LE(uint64_t(f->dataOffset) + f->storedSize, cut);
+            }
+        }
+    }
+}
+
+TEST(Reader, ReadEntryRefusesABlockCutShort) {
+    test::TempDir dir;
+    RawArchive raw;
+    raw.Header(0, 56, 1, 56);
+    raw.Put(56, RawArchive::FileRecord(0, "f", 80, 100, 100));
+    raw.Put(80, "only a few bytes");
+    Archive a;
+    ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
+    DataBuffer buffer;
+    EXPECT_FALSE(a.ReadEntry(a.files, &buffer));
+    EXPECT_TRUE(buffer.IsEmpty());
+    EXPECT_EQ(a.LoadEntry(a.files), nullptr);
+}
+
+}  // namespace
+}  // namespace varnex
