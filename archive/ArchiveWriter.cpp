@@ -151,7 +151,7 @@ class ArchiveWriter {
     bool Prepare() {
         uint64_t total = HEADER_SIZE;
         for (FileEntry* f = a_.files; f; f = f->next)
-            total += f->storedSize + f->nameLength + 5 + FileRecordTail(a_.signature);
+            total += uint64_t(f->storedSize) + f->nameLength + 5 + FileRecordTail(a_.signature);
         for (FolderEntry* d = a_.folders; d; d = d->next) total += d->nameLength + 1;
         if (total > UINT32_MAX)
             return a_.Fail("the archive would be larger than 4 GiB, which its format cannot hold");

@@ -1,0 +1,84 @@
+// Every I/O call of a save fails in turn: the target stays byte for byte as it was, no temporary
+// file is left, and every entry of the archive still reads its bytes.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "archive/ArchivePath.h"
+#include "tests/archive/TestUtil.h"
+
+namespace varnex {
+namespace {
+
+using Expected = std::map<std::string, std::string>;
+
+// An archive whose data lie partly in its source file and partly in the scratch file.
+Expected Prepare(Archive& a, const std::string& source) {
+    Expected expected = {{"maps\\a.txt", std::string(2000, 'a')},
+                         {"root.bin", test::NoiseBytes(700, 3)},
+                         {"empty", ""},
+                         {"maps\\deep\\new.cfg", std::string(900, 'n')},
+                         {"z.wav", test::NoiseBytes(50, 4)}};
+    {
+        Archive first;
+        test::AddFile(first, first.InsertFolder("maps"), "a.txt", expected["maps\\a.txt"], 6);
+        test::AddFile(first, nullptr, "root.bin", expected["root.bin"]);
+        test::AddFile(first, nullptr, "empty", "");
+        EXPECT_TRUE(first.Save(source.c_str(), nullptr, nullptr));
+    }
+    EXPECT_TRUE(a.Open(source.c_str()));
+    test::AddFile(a, a.InsertFolder("maps\\deep"), "new.cfg", expected["maps\\deep\\new.cfg"], 1);
+    test::AddFile(a, nullptr, "z.wav", expected["z.wav"]);
+    return expected;
+}
+
+void ExpectReadable(Archive& a, const Expected& expected, long k) {
+    EXPECT_EQ(a.fileCount, expected.size()) << "fault at call " << k;
+    for (const auto& [path, bytes] : expected) {
+        FileEntry* f = FindFileByPath(a, path);
+        ASSERT_NE(f, nullptr) << path << ", fault at call " << k;
+        EXPECT_EQ(test::Contents(a, f), bytes) << path << ", fault at call " << k;
+    }
+}
+
+void Sweep(bool ontoSource) {
+    for (long k = 1;; ++k) {
+        test::TempDir dir;
+        std::string source = dir / "source.pak";
+        std::string target = ontoSource ? source : dir / "target.pak";
+        if (!ontoSource) test::WriteAll(target, "the previous target");
+        Archive a;
+        Expected expected = Prepare(a, source);
+        std::string before = test::ReadAll(target);
+        std::vector<std::string> files = test::ListDir(dir.path());
+
+        FaultInjector::FailAt(k);
+        bool saved = a.Save(target.c_str(), nullptr, nullptr);
+        bool hit = FaultInjector::Calls() >= k;
+        FaultInjector::FailAt(0);
+
+        ExpectReadable(a, expected, k);
+        EXPECT_EQ(test::ListDir(dir.path()), files) << "fault at call " << k;
+        if (!saved) {
+            EXPECT_TRUE(hit) << "a save failed without a fault";
+            EXPECT_EQ(test::ReadAll(target), before) << "fault at call " << k;
+            EXPECT_FALSE(a.LastError().empty());
+            continue;
+        }
+        Archive back;
+        ASSERT_TRUE(back.Open(target.c_str())) << "fault at call " << k;
+        ExpectReadable(back, expected, k);
+        if (!hit) break;  // the save ran without meeting the fault: every call was tried
+    }
+}
+
+TEST(SaveFaults, EveryFailedCallLeavesTheTargetAndTheArchiveIntact) {
+    Sweep(false);
+}
+
+TEST(SaveFaults, SavingOntoTheSourceSurvivesEveryFailedCall) {
+    Sweep(true);
+}
+
+}  // namespace
+}  // namespace varnex

@@ -1,0 +1,234 @@
+// Sorting and saving: the order written, the bytes written, the progress reported, and that a
+// save leaves the archive's records pointing at the new file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/ArchivePath.h"
+#include "tests/archive/TestUtil.h"
+
+namespace varnex {
+namespace {
+
+struct Call {
+    unsigned stage;
+    std::string text;
+    bool operator==(const Call&) const = default;
+};
+
+void Record(unsigned stage, const char* text, void* user) {
+    static_cast<std::vector<Call>*>(user)->push_back({stage, text ? text : "-"});
+}
+
+TEST(Writer, EmptyArchiveIsAHeaderOnly) {
+    test::TempDir dir;
+    Archive a;
+    ASSERT_TRUE(a.Save((dir / "e.pak").c_str(), nullptr, nullptr)) << a.LastError();
+    test::RawArchive expected;
+    expected.Header(0, 56, 0, 56);
+    EXPECT_EQ(test::ReadAll(dir / "e.pak"), expected.bytes());
+}
+
+TEST(Writer, WritesTheExactLayout) {
+    test::TempDir dir;
+    Archive a;
+    FolderEntry* b = a.InsertFolder("b");
+    test::AddFile(a, b, "x.txt", "12345");
+    test::AddFile(a, nullptr, "empty", "");
+    test::AddFile(a, nullptr, "r", "AB");
+    ASSERT_TRUE(a.Save((dir / "o.pak").c_str(), nullptr, nullptr)) << a.LastError();
+    test::RawArchive expected;
+    expected.Put(56, "AB12345");  // root files first, by name: "empty", then "r"; then b\x.txt
+    expected.Put(63, test::RawArchive::Folder("b"));
+    expected.Put(65, test::RawArchive::FileRecord(0, "empty", 56, 0, 0) +
+                         test::RawArchive::FileRecord(0, "r", 56, 2, 2) +
+                         test::RawArchive::FileRecord(1, "x.txt", 58, 5, 5));
+    expected.Header(1, 63, 3, 65);
+    EXPECT_EQ(test::ReadAll(dir / "o.pak"), expected.bytes());
+}
+
+TEST(Writer, SortsFoldersByNameAndFilesByFolderThenName) {
+    test::TempDir dir;
+    Archive a;
+    FolderEntry* b = a.InsertFolder("b");
+    FolderEntry* upperA = a.InsertFolder("A");
+    FolderEntry* c = a.InsertFolder("c");
+    a.InsertFolder("_under");
+    test::AddFile(a, b, "a", "1");
+    test::AddFile(a, upperA, "z", "2");
+    test::AddFile(a, nullptr, "zz", "3");
+    test::AddFile(a, c, "B", "4");
+    test::AddFile(a, c, "a", "5");
+    test::AddFile(a, nullptr, "Y", "6");
+    ASSERT_TRUE(a.Save((dir / "s.pak").c_str(), nullptr, nullptr));
+    std::vector<std::string> folders = {"_under", "A", "b", "c"};
+    EXPECT_EQ(test::FolderNames(a), folders);
+    uint32_t n = 1;
+    for (FolderEntry* d = a.folders; d; d = d->next) EXPECT_EQ(d->index, n++);
+    std::vector<std::string> files = {"Y", "zz", "A\\z", "b\\a", "c\\a", "c\\B"};
+    EXPECT_EQ(test::FilePaths(a), files);
+    Archive back;
+    ASSERT_TRUE(back.Open((dir / "s.pak").c_str()));
+    EXPECT_EQ(test::FolderNames(back), folders);
+    EXPECT_EQ(test::FilePaths(back), files);
+    EXPECT_EQ(test::Contents(back, back.files->next->next), "2");
+}
+
+TEST(Writer, WithOneFolderOnlyFilesAreReordered) {
+    Archive a;
+    FolderEntry* d = a.InsertFolder("only");
+    d->index = 7;
+    a.InsertFile("b", d);
+    a.InsertFile("a", d);
+    a.InsertFile("c", nullptr);
+    ASSERT_TRUE(a.Sort());
+    EXPECT_EQ(d->index, 7u);
+    EXPECT_EQ(test::FilePaths(a), (std::vector<std::string>{"c", "only\\a", "only\\b"}));
+}
+
+TEST(Writer, RoundTripsBothSignatures) {
+    for (uint32_t signature : {SIGNATURE_DOCP, SIGNATURE_NORK}) {
+        test::TempDir dir;
+        std::string text(5000, 'q');
+        std::string noise = test::NoiseBytes(3000, 7);
+        {
+            Archive a;
+            a.signature = signature;
+            int level = signature == SIGNATURE_DOCP ? 9 : -2;
+            test::AddFile(a, a.InsertFolder("maps\\t"), "text.txt", text, level);
+            test::AddFile(a, nullptr, "noise.bin", noise, level);
+            test::AddFile(a, nullptr, "\x80uro\xFF", "x");
+            ASSERT_TRUE(a.Save((dir / "a.pak").c_str(), nullptr, nullptr)) << a.LastError();
+        }
+        std::string first = test::ReadAll(dir / "a.pak");
+        EXPECT_EQ(first.substr(0, 4), SignatureText(signature));
+        Archive b;
+        ASSERT_TRUE(b.Open((dir / "a.pak").c_str())) << b.LastError();
+        EXPECT_EQ(b.signature, signature);
+        EXPECT_EQ(test::Contents(b, FindFileByPath(b, "maps/t/text.txt")), text);
+        EXPECT_EQ(test::Contents(b, FindFileByPath(b, "noise.bin")), noise);
+        EXPECT_EQ(FindFileByPath(b, "maps\\t\\text.txt")->IsCompressed(),
+                  signature == SIGNATURE_DOCP);
+        ASSERT_TRUE(b.Save((dir / "b.pak").c_str(), nullptr, nullptr));
+        EXPECT_EQ(test::ReadAll(dir / "b.pak"), first) << "an unchanged archive saves identically";
+    }
+}
+
+TEST(Writer, ReportsEachStageInOrder) {
+    test::TempDir dir;
+    Archive a;
+    test::AddFile(a, nullptr, "b", "1");
+    test::AddFile(a, nullptr, "a", "2");
+    std::vector<Call> calls;
+    std::string path = dir / "p.pak";
+    ASSERT_TRUE(a.Save(path.c_str(), Record, &calls));
+    std::vector<Call> expected = {{SAVE_STAGE_SORT, "-"},  {SAVE_STAGE_ENTRY, "a"},
+                                  {SAVE_STAGE_ENTRY, "b"}, {SAVE_STAGE_DIRECTORY, "-"},
+                                  {SAVE_STAGE_COPY, path}, {SAVE_STAGE_DELETE, "-"}};
+    EXPECT_EQ(calls, expected);
+    calls.clear();
+    EXPECT_FALSE(a.Save("", Record, &calls));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(Writer, SaveMovesRecordsToTheNewFileAndEmptiesTheScratchFile) {
+    test::TempDir dir;
+    Archive a;
+    FileEntry* f = test::AddFile(a, nullptr, "f", "first");
+    f = test::AddFile(a, nullptr, "g", "second");
+    EXPECT_EQ(test::Contents(a, f), "second") << "reads from the scratch file before a save";
+    ASSERT_TRUE(a.Save((dir / "one.pak").c_str(), nullptr, nullptr));
+    EXPECT_EQ(a.scratchFile->Size(), 0);
+    for (FileEntry* e = a.files; e; e = e->next) EXPECT_EQ(e->dataFile, a.sourceFile);
+    EXPECT_EQ(test::Contents(a, f), "second");
+
+    // Save As: the first file stays as it was, and the records follow the new one.
+    std::string before = test::ReadAll(dir / "one.pak");
+    test::AddFile(a, nullptr, "h", "third");
+    ASSERT_TRUE(a.Save((dir / "two.pak").c_str(), nullptr, nullptr));
+    EXPECT_EQ(test::ReadAll(dir / "one.pak"), before);
+    EXPECT_EQ(a.SourcePath(), dir / "two.pak");
+    EXPECT_EQ(test::Contents(a, a.FindFile("h", nullptr)), "third");
+    EXPECT_EQ(test::Contents(a, f), "second");
+}
+
+TEST(Writer, ReplacedDataLeavesOnlyTheLastCopy) {
+    test::TempDir dir;
+    Archive a;
+    FileEntry* f = test::AddFile(a, nullptr, "f", "old bytes");
+    DataBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(3, true));
+    std::copy_n("new", 3, buffer.GetData());
+    ASSERT_TRUE(a.StoreEntry(f, &buffer));
+    EXPECT_EQ(a.scratchFile->Size(), 12);
+    ASSERT_TRUE(a.Save((dir / "r.pak").c_str(), nullptr, nullptr));
+    EXPECT_EQ(test::ReadAll(dir / "r.pak").size(), 56u + 3 + 17 + 1);
+    EXPECT_EQ(test::Contents(a, f), "new");
+}
+
+TEST(Writer, SavesOntoItsOwnSourceAndKeepsPermissions) {
+    test::TempDir dir;
+    std::string path = dir / "self.pak";
+    {
+        Archive a;
+        test::AddFile(a, nullptr, "keep", std::string(1000, 'k'), 6);
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    Archive a;
+    ASSERT_TRUE(a.Open(path.c_str()));
+    test::AddFile(a, nullptr, "added", "new");
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::Contents(a, a.FindFile("keep", nullptr)), std::string(1000, 'k'));
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"self.pak"})
+        << "no temporary file is left beside the archive";
+    Archive back;
+    ASSERT_TRUE(back.Open(path.c_str()));
+    EXPECT_EQ(back.fileCount, 2u);
+}
+
+TEST(Writer, SavesThroughASymbolicLink) {
+    test::TempDir dir;
+    Archive a;
+    test::AddFile(a, nullptr, "f", "x");
+    ASSERT_TRUE(a.Save((dir / "real.pak").c_str(), nullptr, nullptr));
+    ASSERT_EQ(symlink("real.pak", (dir / "link.pak").c_str()), 0);
+    test::AddFile(a, nullptr, "g", "y");
+    ASSERT_TRUE(a.Save((dir / "link.pak").c_str(), nullptr, nullptr)) << a.LastError();
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.pak").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Archive back;
+    ASSERT_TRUE(back.Open((dir / "real.pak").c_str()));
+    EXPECT_EQ(back.fileCount, 2u);
+}
+
+TEST(Writer, RefusesAnArchiveBeyondFourGibibytes) {
+    test::TempDir dir;
+    Archive a;
+    FileEntry* f = a.InsertFile("huge", nullptr);
+    f->dataFile = a.scratchFile;
+    f->storedSize = f->originalSize = 0xFFFFFFF0u;
+    EXPECT_FALSE(a.Save((dir / "big.pak").c_str(), nullptr, nullptr));
+    EXPECT_NE(a.LastError().find("4 GiB"), std::string::npos) << a.LastError();
+    EXPECT_TRUE(test::ListDir(dir.path()).empty());
+}
+
+TEST(Writer, AFailedSaveLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    Archive a;
+    FileEntry* f = a.InsertFile("broken", nullptr);
+    f->dataFile = a.scratchFile;  // points at bytes the scratch file does not have
+    f->dataOffset = 0;
+    f->storedSize = f->originalSize = 100;
+    test::WriteAll(dir / "t.pak", "previous");
+    EXPECT_FALSE(a.Save((dir / "t.pak").c_str(), nullptr, nullptr));
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"t.pak"});
+    EXPECT_EQ(test::ReadAll(dir / "t.pak"), "previous");
+}
+
+}  // namespace
+}  // namespace varnex

@@ -1,1 +1,0 @@
-// The transfer library is filled by the import and export engines.
