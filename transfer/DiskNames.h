@@ -1,0 +1,45 @@
+#pragma once
+// Where archive names meet disk paths: which names may be used on disk, how they are spelled
+// there, creating directory levels and listing directories for the import.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnex {
+
+/// The separator of disk paths on this platform.
+inline constexpr char DISK_SEPARATOR = '/';
+
+/// True when an archive name would lead out of a target directory: it begins with '\' or '/',
+/// holds ':', or has an empty or ".." component (both '\' and '/' separate components).
+[[nodiscard]] bool IsRefusedName(std::string_view name);
+/// The disk spelling of an archive name: UTF-8, with the platform separator between levels.
+[[nodiscard]] std::string DiskNameOf(std::string_view archiveName);
+/// Creates each directory level of `path` in turn; true when the path is then a directory.
+[[nodiscard]] bool CreateDirectoryStructure(const std::string& path);
+/// The part of a disk path after its last separator (empty when it ends in one).
+[[nodiscard]] std::string LastComponent(std::string_view path);
+/// `path` without trailing separators ("/" stays "/").
+[[nodiscard]] std::string TrimTrailingSeparators(std::string_view path);
+/// Joins a directory path and a name with one separator.
+[[nodiscard]] std::string JoinDiskPath(std::string_view dir, std::string_view name);
+
+enum class DiskKind { Missing, File, Directory, Other };
+
+/// What a path names, following symbolic links; a file's size goes to `size` when given.
+[[nodiscard]] DiskKind KindOf(const std::string& path, uint64_t* size = nullptr);
+/// True when anything (also a dangling link) exists at the path.
+[[nodiscard]] bool ExistsOnDisk(const std::string& path);
+
+struct DiskEntry {
+    std::string name;
+    DiskKind kind;  // links to files are files; links to directories are Other
+    uint64_t size;  // of a file
+};
+
+/// Lists a directory sorted by name, leaving out names that begin with '.'; false when it
+/// cannot be opened.
+[[nodiscard]] bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries);
+
+}  // namespace varnex

@@ -1,0 +1,96 @@
+#pragma once
+// Copies stored files out of an archive into a directory on disk, uncompressed. Never changes
+// the archive. The four scopes are the four ways the export dialog offers to choose the files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "transfer/TransferObserver.h"
+
+namespace varnex {
+
+/// Which files an export takes: the index of the export dialog's scope button.
+using ExportScope = int;
+inline constexpr ExportScope EXPORT_SELECTED_FILES = 0;
+inline constexpr ExportScope EXPORT_FOLDER_FILES = 1;
+inline constexpr ExportScope EXPORT_FOLDER_TREE = 2;
+inline constexpr ExportScope EXPORT_ARCHIVE = 3;
+
+/// Messages the caller shows for a failed run.
+inline constexpr const char* ERROR_TARGET_DIRECTORY =
+    "ERROR: The Target directory could not be created!";
+inline constexpr const char* ERROR_DIRECTORY_STRUCTURE =
+    "ERROR: Failed to create directory structure!";
+inline constexpr const char* ERROR_NO_BUFFER = "ERROR: Not enough memory to transfer file data!";
+
+struct ExportOptions {
+    std::string targetDir;  // UTF-8; a separator is appended when missing
+    bool useFolderNames = false;
+    bool overwriteExisting = false;
+    std::string fileType;  // UTF-8 extension without the dot; empty exports every file
+};
+
+/// What the views know: the selected folder, the selected tree path and the chosen file rows.
+struct ExportSelection {
+    const FolderEntry* folder = nullptr;  // none for the root
+    bool folderIsImplicit = false;        // a tree node whose path has no folder record
+    std::string folderPath;  // the selected tree path (Windows-1252, '\' between levels)
+    std::vector<const FileEntry*> files;  // selected rows (scope 0) or all rows (scope 1)
+};
+
+/// An entry that should have been written and was not.
+struct ExportFailure {
+    std::string archivePath;  // UTF-8, '\' between levels
+    std::string diskPath;
+    std::string reason;
+};
+
+struct ExportStats {
+    uint32_t written = 0;
+    uint32_t passedOver = 0;  // by choice: type filter, existing file, refused name
+};
+
+class ExportEngine {
+  public:
+    /// An engine for one archive, reporting to `observer`.
+    ExportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings = {});
+
+    /// Creates the target directory and runs the scope's worker; false when the run stopped.
+    bool Run(ExportScope scope, const ExportSelection& selection, const ExportOptions& options);
+    /// Exports the given rows, each into its own folder's directory.
+    bool ExportSelectedFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
+    /// Exports all rows of a folder's list; the same as the selected rows.
+    bool ExportFolderFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
+    /// Exports every folder whose name begins with the selected path, or the archive for the root.
+    bool ExportFolderTree(const ExportSelection& selection, const ExportOptions& options);
+    /// Exports every folder and file.
+    bool ExportArchive(const ExportOptions& options);
+
+    /// Why the last run stopped: one of the ERROR_ texts, or empty.
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// Entries of the last run that could not be written, in archive order.
+    [[nodiscard]] const std::vector<ExportFailure>& Failures() const { return failures_; }
+    /// Counts of the last run.
+    [[nodiscard]] const ExportStats& Stats() const { return stats_; }
+    /// True when the last run was stopped through the observer.
+    [[nodiscard]] bool Cancelled() const { return cancelled_; }
+    /// One message listing the failures, beginning "ERROR: "; empty without failures.
+    [[nodiscard]] std::string FailureMessage() const;
+
+  private:
+    bool RunFiles(const std::vector<const FileEntry*>& files, const ExportOptions& options);
+    bool RunTree(const std::string* prefix, const ExportOptions& options);
+    bool Fail(const char* text);
+    void Begin();
+
+    Archive& archive_;
+    TransferObserver& observer_;
+    TransferSettings settings_;
+    std::string lastError_;
+    std::vector<ExportFailure> failures_;
+    ExportStats stats_;
+    bool cancelled_ = false;
+};
+
+}  // namespace varnex

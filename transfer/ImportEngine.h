@@ -1,0 +1,88 @@
+#pragma once
+// Copies files and directory trees from disk into an archive: every file becomes a FileEntry
+// whose data is compressed (for "DOCP") and stored in the scratch file, every directory a
+// FolderEntry. Errors are asked through the observer: OK goes on, Cancel stops.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "transfer/TransferObserver.h"
+
+namespace varnex {
+
+/// The import's questions, shown unchanged.
+inline constexpr const char* ERROR_INSERT_FILE = "ERROR: Failed to insert new file!";
+inline constexpr const char* ERROR_LOAD_FILE = "ERROR: Failed to load file!";
+inline constexpr const char* ERROR_IMPORT_FILE = "ERROR: Failed to import file!";
+inline constexpr const char* ERROR_INSERT_FOLDER = "ERROR: Failed to insert new folder!";
+
+/// What to import and how, as the import dialog chooses it.
+struct ImportRequest {
+    std::vector<std::string> sources;  // UTF-8 disk paths of files or directories, in order
+    int level = -1;                    // -1 zlib's default, 0 stored plain, 1 to 9
+    bool intoRoot = true;
+    bool replaceExisting = false;
+    bool includeSubfolders = false;
+};
+
+/// The folder tree's selection when the import goes into the selected folder.
+struct ImportTarget {
+    FolderEntry* folder = nullptr;  // none for the root
+    bool folderIsImplicit = false;  // the node's path has no record yet: one is made first
+    std::string folderPath;         // the selected tree path (Windows-1252, '\' between levels)
+};
+
+struct ImportStats {
+    uint32_t imported = 0;
+    uint32_t passedOver = 0;  // existing entries while replacing is off
+    uint32_t failed = 0;      // files and directories an error question was asked about
+};
+
+/// Number of files an import of the directory takes (its sub-directories' too when asked).
+[[nodiscard]] uint32_t CountFiles(const std::string& directory, bool includeSubfolders);
+
+class ImportRun;
+
+class ImportEngine {
+  public:
+    /// An engine for one archive, reporting to `observer`.
+    ImportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings = {});
+    ~ImportEngine();
+
+    /// Imports every source in order; false when the run stopped (Cancel, or no buffer).
+    bool ImportFiles(const ImportRequest& request, const ImportTarget& target);
+
+    /// Why the last run could not start or stopped early; empty otherwise.
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// Counts of the last run.
+    [[nodiscard]] const ImportStats& Stats() const { return stats_; }
+    /// True when the last run changed the archive (records inserted or data stored).
+    [[nodiscard]] bool Changed() const { return changed_; }
+    /// True when the last run was stopped by Cancel or through the observer.
+    [[nodiscard]] bool Cancelled() const { return cancelled_; }
+
+  private:
+    friend class ImportRun;
+
+    FolderEntry* ChooseTarget(const ImportRequest& request, const ImportTarget& target);
+    FileEntry* EntryFor(FolderEntry* folder, const std::string& utf8Name, bool* existed,
+                        std::string* reason);
+    bool ImportFile(FolderEntry* folder, const std::string& path, uint64_t size);
+    bool Step();
+    bool ImportFolder(FolderEntry* parent, const std::string& path);
+    bool Ask(const char* message, const std::string& path, const std::string& reason);
+
+    Archive& archive_;
+    TransferObserver& observer_;
+    TransferSettings settings_;
+    std::unique_ptr<ImportRun> run_;
+    const ImportRequest* request_ = nullptr;
+    std::string lastError_;
+    ImportStats stats_;
+    bool changed_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace varnex
