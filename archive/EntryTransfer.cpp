@@ -20,6 +20,10 @@ bool Archive::ReadEntry(const FileEntry* file, DataBuffer* buffer) {
     buffer->Free();
     if (!file || file->storedSize == 0) return Fail("the file holds no data");
     if (!file->dataFile) return Fail("the file's data is not in any open file");
+    long long fileSize = file->dataFile->Size();
+    if (fileSize < 0 || uint64_t(file->dataOffset) + file->storedSize > uint64_t(fileSize))
+        return Fail("damaged archive: the data of " + std::string(file->name) +
+                    " lie outside the file");
     if (!buffer->Allocate(file->storedSize, false)) return Fail("out of memory");
     // A block cut short by the end of the file is an error, never data padded with zeros.
     if (!file->dataFile->ReadExactAt(file->dataOffset, buffer->GetData(), file->storedSize)) {
