@@ -121,10 +121,7 @@ class ArchiveReader {
                                std::to_string(h.folderCount));
             if (!c.Take(n + tail, &p)) return Cut("file", k, c);
             auto* f = new FileEntry{};
-            std::string name(reinterpret_cast<const char*>(p), n);
-            f->SetName(name.c_str());
-            f->nameLength = n;  // a NUL inside a stored name must not shorten the record
-            std::memcpy(f->name, p, n);
+            f->SetName(reinterpret_cast<const char*>(p), n);
             f->dataOffset = LoadU32(p + n);
             f->storedSize = LoadU32(p + n + 4);
             f->originalSize = docp ? LoadU32(p + n + 8) : f->storedSize;

@@ -12,8 +12,7 @@ inline unsigned char Fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-unsigned CopyName(const char* text, char* name) {
-    size_t n = std::strlen(text);
+unsigned CopyName(const char* text, size_t n, char* name) {
     if (n > MAX_NAME_LENGTH) n = MAX_NAME_LENGTH;
     std::memcpy(name, text, n);
     name[n] = '\0';
@@ -23,11 +22,15 @@ unsigned CopyName(const char* text, char* name) {
 }  // namespace
 
 void FolderEntry::SetName(const char* text) {
-    nameLength = uint8_t(CopyName(text, name));
+    nameLength = uint8_t(CopyName(text, std::strlen(text), name));
 }
 
 void FileEntry::SetName(const char* text) {
-    nameLength = uint8_t(CopyName(text, name));
+    SetName(text, unsigned(std::strlen(text)));
+}
+
+void FileEntry::SetName(const char* bytes, unsigned length) {
+    nameLength = uint8_t(CopyName(bytes, length, name));
     const char* dot = std::strrchr(name, '.');
     extension = dot ? dot + 1 : kNoExtension;
 }

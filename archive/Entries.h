@@ -37,6 +37,8 @@ struct FileEntry {
 
     /// Names the file: the first 255 bytes of `text`; recomputes `extension`.
     void SetName(const char* text);
+    /// Names the file from `length` bytes as stored in an archive (at most 255).
+    void SetName(const char* bytes, unsigned length);
     /// True when the stored bytes are a zlib stream.
     [[nodiscard]] bool IsCompressed() const { return storedSize != originalSize; }
 };
