@@ -1,0 +1,157 @@
+#include "framework/ProgressDlg.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <climits>
+
+#include "framework/FrameWnd.h"
+#include "framework/WaitCursor.h"
+#include "framework/WinApp.h"
+
+namespace {
+
+std::function<void(const CProgressDlg&)> g_pumpObserver;
+
+// At most about 30 repaints and event passes a second; more cost time and show nothing new.
+constexpr qint64 kPumpIntervalMs = 33;
+
+// QProgressBar counts in int; larger 32-bit ranges are shown scaled.
+constexpr std::uint32_t kBarMaximum = 1U << 30;
+
+QLabel* MakeLine(const QString& text, const QString& name, Qt::Alignment alignment,
+                 QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    // A long action text is clipped instead of resizing the window on every item.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return label;
+}
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent) {
+    setObjectName(QStringLiteral("progressDialog"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);  // no caption, no system menu
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);  // the etched frame
+    m_stageLabel =
+        MakeLine(QStringLiteral("Progress"), QStringLiteral("stageLine"), Qt::AlignHCenter, frame);
+    m_actionLabel =
+        MakeLine(QStringLiteral("Action..."), QStringLiteral("actionLine"), Qt::AlignLeft, frame);
+    m_progress = new QProgressBar(frame);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    auto* lines = new QVBoxLayout(frame);
+    lines->addWidget(m_stageLabel);
+    lines->addWidget(m_actionLabel);
+    lines->addWidget(m_progress);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    setFixedWidth(300);
+}
+
+CProgressDlg::~CProgressDlg() {
+    if (m_created) DestroyWindow();
+}
+
+bool CProgressDlg::Create(QWidget* parent) {
+    if (m_created) return false;
+    QWidget* owner = parent != nullptr ? parent : AfxGetMainWnd();
+    m_parentWindow = owner;
+    if (owner != nullptr) setParent(owner->window(), windowFlags());
+    // Modal to the whole program: no other window takes input, so no command can start,
+    // while every window still paints.
+    setWindowModality(Qt::ApplicationModal);
+    m_range = 100;
+    m_pos = 0;
+    OnInitDialog();
+    ShowBar();
+    adjustSize();
+    if (owner != nullptr) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+    AfxDoWaitCursor(1);
+    m_created = true;
+    m_pumpDue = true;
+    return true;
+}
+
+void CProgressDlg::SetStage(const QString& text, std::uint32_t count) {
+    AfxDoWaitCursor(0);
+    if (!m_created) return;
+    m_stage = text;
+    m_range = count;
+    m_pos = 0;
+    m_pumpDue = true;  // the next PumpMessages shows the new stage, however soon it comes
+}
+
+void CProgressDlg::StepIt() {
+    AfxDoWaitCursor(0);
+    if (!m_created) return;
+    m_pos = m_pos >= m_range ? 0 : m_pos + 1;
+}
+
+void CProgressDlg::PumpMessages() {
+    AfxDoWaitCursor(0);
+    if (!m_created) return;
+    if (g_pumpObserver) g_pumpObserver(*this);
+    if (!m_pumpDue && m_sincePump.isValid() && m_sincePump.elapsed() < kPumpIntervalMs) return;
+    m_pumpDue = false;
+    m_sincePump.start();
+    UpdateData(false);
+    ShowBar();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool CProgressDlg::DestroyWindow() {
+    const bool existed = m_created;
+    if (existed) {
+        m_created = false;
+        hide();
+        setWindowModality(Qt::NonModal);
+        if (m_parentWindow) m_parentWindow->window()->activateWindow();
+    }
+    AfxDoWaitCursor(-1);  // also without a window: the count never falls below zero
+    return existed;
+}
+
+QString CProgressDlg::ShownStage() const {
+    return m_stageLabel->text();
+}
+
+QString CProgressDlg::ShownAction() const {
+    return m_actionLabel->text();
+}
+
+void CProgressDlg::SetPumpObserver(std::function<void(const CProgressDlg&)> observer) {
+    g_pumpObserver = std::move(observer);
+}
+
+void CProgressDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Text(dx, m_actionLabel, m_action);
+    DDX_Text(dx, m_stageLabel, m_stage);
+}
+
+void CProgressDlg::ShowBar() {
+    if (m_range == 0) {
+        m_progress->setRange(0, 1);  // a range of 0..0 would show Qt's busy animation
+        m_progress->setValue(0);
+        return;
+    }
+    const std::uint32_t maximum = std::min(m_range, kBarMaximum);
+    const auto value = static_cast<std::uint32_t>(std::uint64_t{m_pos} * maximum / m_range);
+    m_progress->setRange(0, static_cast<int>(maximum));
+    m_progress->setValue(static_cast<int>(value));
+}

@@ -1,0 +1,78 @@
+// The progress window of long operations (save, import, export): a stage line, an action line
+// and a continuous bar with a 32-bit range. While it exists the other windows take no input and
+// no command can start, and the operation keeps every window painting through PumpMessages.
+//   CProgressDlg dlg;
+//   dlg.Create();                        // over the main window
+//   dlg.SetStage("Saving archive", n);
+//   dlg.PumpMessages();
+//   for (...) { dlg.m_action = ...; dlg.PumpMessages(); work(); dlg.StepIt(); dlg.PumpMessages(); }
+//   dlg.DestroyWindow();                 // also on failure paths
+// PumpMessages is throttled (about 30 times a second at most), so thousands of items are not
+// slowed by their progress display.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "framework/Dialog.h"
+
+class QLabel;
+class QProgressBar;
+
+class CProgressDlg : public CDialog {
+    Q_OBJECT
+  public:
+    /// Makes the object without a window; both texts empty.
+    explicit CProgressDlg(QWidget* parent = nullptr);
+    ~CProgressDlg() override;
+
+    /// Shows the window over `parent` (none: the main window), blocks input to the other
+    /// windows and begins a wait cursor. False when there is nothing to show it with.
+    virtual bool Create(QWidget* parent = nullptr);
+    /// Starts a stage: `text` shows from the next PumpMessages on, the bar restarts at 0 of
+    /// `count`.
+    void SetStage(const QString& text, std::uint32_t count);
+    /// Moves the bar one step; past the end it starts again from 0.
+    void StepIt();
+    /// Shows the texts and bar, repaints and handles waiting events (at most ~30 times a second).
+    void PumpMessages();
+    /// Removes the window, gives the other windows their input back and ends the wait cursor.
+    bool DestroyWindow();
+
+    /// Whether the window exists.
+    [[nodiscard]] bool IsWindowCreated() const { return m_created; }
+    /// The bar's range (the count of the current stage).
+    [[nodiscard]] std::uint32_t GetRange() const { return m_range; }
+    /// The bar's position.
+    [[nodiscard]] std::uint32_t GetPos() const { return m_pos; }
+    /// The stage line as shown on the screen.
+    [[nodiscard]] QString ShownStage() const;
+    /// The action line as shown on the screen.
+    [[nodiscard]] QString ShownAction() const;
+
+    /// Called on every PumpMessages, before throttling (for tests; none to remove).
+    static void SetPumpObserver(std::function<void(const CProgressDlg&)> observer);
+
+    QString m_action;  ///< the action line (middle)
+    QString m_stage;   ///< the stage line (top)
+
+  protected:
+    void DoDataExchange(CDataExchange* dx) override;
+
+  private:
+    void ShowBar();
+
+    QLabel* m_stageLabel;
+    QLabel* m_actionLabel;
+    QProgressBar* m_progress;
+    QPointer<QWidget> m_parentWindow;
+    QElapsedTimer m_sincePump;
+    std::uint32_t m_range = 0;
+    std::uint32_t m_pos = 0;
+    bool m_created = false;
+    bool m_pumpDue = true;
+};

@@ -1,0 +1,141 @@
+#include "framework/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "framework/Dialog.h"
+#include "framework/FrameWnd.h"
+#include "framework/StringTable.h"
+#include "framework/WinApp.h"
+
+namespace {
+
+CUserPrompts* g_prompts = nullptr;
+
+QMessageBox::Icon IconOf(unsigned type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons ButtonsOf(unsigned type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MB_YESNOCANCEL:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MB_YESNO:
+            return QMessageBox::Yes | QMessageBox::No;
+        default:
+            return QMessageBox::Ok;
+    }
+}
+
+int AnswerOf(int button) {
+    switch (button) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        default:
+            return IDOK;
+    }
+}
+
+// A "*.*" pattern means every file, also files without a dot, as on the system the texts
+// come from; Qt would read it literally, so the dialog keeps the text and matches "*".
+QStringList QtFilters(const QStringList& filters) {
+    QStringList result;
+    for (const QString& filter : filters) {
+        result << QString(filter).replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    }
+    return result;
+}
+
+QString RunFileDialog(QFileDialog& dialog, const QStringList& filters) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(QtFilters(filters));
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
+int CQtPrompts::MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                           unsigned type) {
+    QMessageBox box(IconOf(type), caption, text, ButtonsOf(type), parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    return AnswerOf(box.exec());
+}
+
+QString CQtPrompts::GetOpenFileName(QWidget* parent, const QString& title,
+                                    const QStringList& filters) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog, filters);
+}
+
+QStringList CQtPrompts::GetOpenFileNames(QWidget* parent, const QString& title,
+                                         const QStringList& filters) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(QtFilters(filters));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& title,
+                                    const QStringList& filters, const QString& proposed) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(proposed);
+    return RunFileDialog(dialog, filters);
+}
+
+QString CQtPrompts::GetExistingDirectory(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+int CQtPrompts::RunModal(CDialog& dialog) {
+    dialog.exec();
+    return dialog.GetResult();
+}
+
+void CQtPrompts::Beep() {
+    QApplication::beep();
+}
+
+CUserPrompts& AfxGetPrompts() {
+    static CQtPrompts real;
+    return g_prompts != nullptr ? *g_prompts : real;
+}
+
+void AfxSetPrompts(CUserPrompts* prompts) {
+    g_prompts = prompts;
+}
+
+int AfxMessageBox(const QString& text, unsigned type) {
+    return AfxGetPrompts().MessageBox(AfxGetMainWnd(), text, AfxGetAppName(), type);
+}
+
+int AfxMessageBox(int id, unsigned type) {
+    return AfxMessageBox(AfxLoadString(id), type);
+}
+
+QStringList PakFileFilters() {
+    return {DocString(3), QStringLiteral("All Files (*.*)")};
+}
