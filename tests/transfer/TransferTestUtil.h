@@ -1,0 +1,41 @@
+#pragma once
+// Fixtures for the transfer tests: an observer that records what a run reports and answers its
+// questions from a script, and helpers for small trees on disk.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transfer/TransferObserver.h"
+
+namespace varnex::test {
+
+class RecordingObserver : public TransferObserver {
+  public:
+    void SetStage(const std::string& stage, uint32_t steps) override;
+    void SetAction(const std::string& action) override;
+    void StepIt() override;
+    [[nodiscard]] TransferAnswer Ask(const TransferQuestion& question) override;
+    [[nodiscard]] bool IsCancelled() override;
+
+    /// Answers Cancel to question number `n` (1-based); 0 always answers OK.
+    int cancelAtQuestion = 0;
+    /// Reports cancelled once this many actions were named; 0 never.
+    int cancelAfterActions = 0;
+
+    std::vector<std::string> stages;     // "text/steps"
+    std::vector<std::string> questions;  // "message path"
+    int actions = 0;
+    uint32_t steps = 0;
+};
+
+/// Settings that run every step on the caller's thread.
+[[nodiscard]] TransferSettings Sequential();
+/// Settings with two workers and a budget small enough to make them wait.
+[[nodiscard]] TransferSettings Parallel();
+
+/// Makes a directory with its parents.
+void MakeDirs(const std::string& path);
+/// Every regular file below `dir` as "relative/path=contents", sorted.
+[[nodiscard]] std::vector<std::string> TreeContents(const std::string& dir);
+
+}  // namespace varnex::test
