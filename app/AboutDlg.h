@@ -1,0 +1,9 @@
+#pragma once
+// The About box: the application icon, "Varnex Version 1.1" and OK.
+#include "framework/Dialog.h"
+
+class CAboutDlg : public CDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,70 @@
+#include "app/VarnexApp.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/CommandLine.h"
+#include "app/VarnexDoc.h"
+#include "framework/DocTemplate.h"
+#include "framework/FrameWnd.h"
+#include "framework/Resource.h"
+#include "ui/MainFrame.h"
+#include "ui/PlaceholderViews.h"
+
+CVarnexApp::CVarnexApp() {
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+}
+
+CVarnexApp::~CVarnexApp() = default;
+
+bool CVarnexApp::InitInstance() {
+    SetRegistryKey(QStringLiteral("Corvane Software Development"));
+    LoadStdProfileSettings(RECENT_FILE_COUNT);
+    AddDocTemplate(
+        CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CFolderPlaceholderView>(IDR_MAINFRAME));
+
+    std::vector<std::string> args;
+    for (qsizetype i = 1; i < m_arguments.size(); ++i) {
+        args.push_back(QFile::encodeName(m_arguments[i]).toStdString());
+    }
+    const varnex::CommandLine line = varnex::ParseCommandLine(args);
+    if (line.action == varnex::CommandLine::Action::Error) {
+        std::fprintf(stderr, "varnex: %s\nTry 'varnex --help'.\n", line.error.c_str());
+        return false;
+    }
+    if (line.action != varnex::CommandLine::Action::Run) return false;
+
+    // Made before the first document, so the archive's scratch file lands inside it. Without
+    // it the program runs on with the ordinary temporary directory.
+    (void)m_privateTempDir.Create();
+
+    CCommandLineInfo info;
+    if (!line.path.empty()) {
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+        info.m_strFileName = QFile::decodeName(QByteArray::fromStdString(line.path));
+    }
+    if (!ProcessShellCommand(info)) return false;
+    m_pMainWnd->show();
+    // Reopens the most recent archive once the event loop runs; while the list is empty the
+    // command is disabled and nothing happens.
+    if (info.m_nShellCommand == CCommandLineInfo::FileNew) {
+        m_pMainWnd->PostCommand(ID_FILE_MRU_FILE1);
+    }
+    return true;
+}
+
+int CVarnexApp::ExitInstance() {
+    m_privateTempDir.Remove();
+    return CWinApp::ExitInstance();
+}
+
+void CVarnexApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainWnd);
+    (void)dialog.DoModal();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The editor's one document: it owns the archive for its whole life and ties the framework's
+// New / Open / Save / Close cycle to it. Views, the frame and the import and export engines
+// reach the archive through the public fields.
+#include <QString>
+
+#include <cstdint>
+
+#include "archive/Archive.h"
+#include "framework/Document.h"
+
+/// The selected folder of a tree node whose path has no folder record of its own.
+inline varnex::FolderEntry* const IMPLICIT_FOLDER =
+    reinterpret_cast<varnex::FolderEntry*>(~std::uintptr_t(0));
+
+class CVarnexDoc : public CDocument {
+  public:
+    CVarnexDoc() = default;
+
+    /// Empties the archive and forgets the selected folder.
+    void DeleteContents() override;
+    /// A new, empty "DOCP" archive; asks the frame to recount the status bar.
+    bool OnNewDocument() override;
+    /// Reads the archive at `path`; reports "Failed to open document." when it cannot.
+    bool OnOpenDocument(const QString& path) override;
+    /// Saves the archive to `path` with a progress window; reports "Failed to save document.".
+    bool OnSaveDocument(const QString& path) override;
+
+    /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
+    static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
+
+    varnex::Archive archive;
+    /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
+    varnex::FolderEntry* selectedFolder = nullptr;
+
+  private:
+    static void PostUpdateStatus();
+};

@@ -1,0 +1,34 @@
+// The editor's entry point: answers --help and --version without a display, then runs the
+// application object.
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppIcon.h"
+#include "app/CommandLine.h"
+#include "app/SignalQuit.h"
+#include "app/VarnexApp.h"
+
+int main(int argc, char** argv) {
+    const varnex::CommandLine line =
+        varnex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.action == varnex::CommandLine::Action::Help) {
+        std::fputs(varnex::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.action == varnex::CommandLine::Action::Version) {
+        std::fputs(varnex::VersionText().c_str(), stdout);
+        return 0;
+    }
+    // Other mistakes are reported by the application once Qt has taken its own options.
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnex"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnex"));
+    QApplication::setWindowIcon(varnex::AppIcon());
+    varnex::QuitOnTerminationSignals();
+    CVarnexApp app;
+    return app.Run(QApplication::arguments());
+}
