@@ -133,7 +133,12 @@ bool CDocument::SaveModified() {
 
 bool CDocument::DoFileSave() {
     const QFileInfo info(m_strPathName);
-    if (m_strPathName.isEmpty() || !info.exists() || !info.isWritable()) return DoSave(QString());
+    // A file without any write permission counts as read-only, also for a user (root) whom
+    // the system would let write it anyway.
+    const auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const bool readOnly = !info.isWritable() || (info.permissions() & anyWrite) == 0;
+    if (m_strPathName.isEmpty() || !info.exists() || readOnly) return DoSave(QString());
     return DoSave(m_strPathName);
 }
 
