@@ -82,6 +82,7 @@ bool CProgressDlg::Create(QWidget* parent) {
     raise();
     activateWindow();
     AfxDoWaitCursor(1);
+    m_waitBegun = true;
     m_created = true;
     m_pumpDue = true;
     return true;
@@ -123,7 +124,10 @@ bool CProgressDlg::DestroyWindow() {
         setWindowModality(Qt::NonModal);
         if (m_parentWindow) m_parentWindow->window()->activateWindow();
     }
-    AfxDoWaitCursor(-1);  // also without a window: the count never falls below zero
+    // Only the level Create began ends here: a caller's own wait cursor stays as it is, also
+    // when Create was never called or failed.
+    if (m_waitBegun) AfxDoWaitCursor(-1);
+    m_waitBegun = false;
     return existed;
 }
 

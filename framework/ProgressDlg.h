@@ -40,7 +40,8 @@ class CProgressDlg : public CDialog {
     void StepIt();
     /// Shows the texts and bar, repaints and handles waiting events (at most ~30 times a second).
     void PumpMessages();
-    /// Removes the window, gives the other windows their input back and ends the wait cursor.
+    /// Removes the window, gives the other windows their input back and ends the wait-cursor
+    /// level Create began; false when there was no window.
     bool DestroyWindow();
 
     /// Whether the window exists.
@@ -74,5 +75,6 @@ class CProgressDlg : public CDialog {
     std::uint32_t m_range = 0;
     std::uint32_t m_pos = 0;
     bool m_created = false;
+    bool m_waitBegun = false;
     bool m_pumpDue = true;
 };
