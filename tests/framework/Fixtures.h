@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
@@ -17,6 +18,11 @@
 #include "framework/WinApp.h"
 
 class QLineEdit;
+
+/// Shows texts readably in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 /// Every call the test program's targets see, in order ("view1:32771", "doc:open").
 QStringList& CallLog();
