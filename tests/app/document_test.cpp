@@ -1,0 +1,194 @@
+// The document: save with its progress texts, the open and save failures, and the question
+// before changes are dropped.
+#include <QApplication>
+#include <QListWidget>
+
+#include <tuple>
+
+#include "AppFixture.h"
+#include "framework/ProgressDlg.h"
+#include "framework/Resource.h"
+#include "ui/PlaceholderViews.h"
+
+using varnex::test::AddFile;
+using varnex::test::FilePaths;
+using varnex::test::ReadAll;
+using varnex::test::WriteAll;
+
+namespace {
+
+// One look at the progress window, taken at every PumpMessages.
+struct Pump {
+    QString stage;
+    QString action;
+    std::uint32_t range;
+    std::uint32_t pos;
+};
+
+class DocumentTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(Start());
+        Drain();
+        CProgressDlg::SetPumpObserver([this](const CProgressDlg& dialog) {
+            pumps.push_back({dialog.m_stage, dialog.m_action, dialog.GetRange(), dialog.GetPos()});
+        });
+    }
+
+    /// Saves the document to `path` as Save As would.
+    bool SaveAs(const std::string& path) { return Doc()->DoSave(Q(path)); }
+
+    std::vector<Pump> pumps;
+};
+
+TEST_F(DocumentTest, SavingTenFilesShowsEveryStageOnABarOfFourteenSteps) {
+    varnex::Archive& archive = Doc()->archive;
+    varnex::FolderEntry* folder = archive.InsertFolder("maps");
+    // Inserted out of order: the save sorts root files first, then by folder, then by name.
+    for (const char* name : {"zeta", "alpha", "Mid", "beta"}) AddFile(archive, nullptr, name, name);
+    for (const char* name : {"e1m3", "e1m1", "E1M2", "e2m1", "boss", "arena"}) {
+        AddFile(archive, folder, name, std::string(name) + " level data", 6);
+    }
+    Doc()->SetModifiedFlag(true);
+    const std::string path = DataPath("ten.pak");
+    ASSERT_TRUE(SaveAs(path));
+
+    ASSERT_FALSE(pumps.empty());
+    EXPECT_EQ(pumps.front().stage, "Saving archive");
+    EXPECT_EQ(pumps.front().range, 14u);
+    EXPECT_EQ(pumps.front().pos, 0u);
+    QStringList actions;
+    for (const Pump& pump : pumps) {
+        if (pump.pos > 0) actions.push_back(pump.action);  // one pump after each step
+    }
+    const QStringList expected = {"sorting archive data",      "processing alpha",
+                                  "processing beta",           "processing Mid",
+                                  "processing zeta",           "processing arena",
+                                  "processing boss",           "processing e1m1",
+                                  "processing E1M2",           "processing e1m3",
+                                  "processing e2m1",           "writing directory structure",
+                                  "copying temporary archive", "deleting temporary file(s)"};
+    EXPECT_EQ(actions, expected);
+    EXPECT_EQ(pumps.back().pos, 14u);  // the bar ends with the last stage
+    EXPECT_EQ(pumps.back().range, 14u);
+
+    // The window is gone and the main window takes input again.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), Q(path));
+    varnex::Archive reread;
+    ASSERT_TRUE(reread.Open(path.c_str()));
+    EXPECT_EQ(reread.fileCount, 10u);
+}
+
+TEST_F(DocumentTest, AnArchiveWithFoldersButNoFilesIsSavedWithoutAProgressWindow) {
+    Doc()->archive.InsertFolder("empty");
+    Doc()->archive.InsertFolder("empty\\below");
+    const std::string path = DataPath("folders.pak");
+    ASSERT_TRUE(SaveAs(path));
+    EXPECT_TRUE(pumps.empty());
+    varnex::Archive reread;
+    ASSERT_TRUE(reread.Open(path.c_str()));
+    EXPECT_EQ(reread.folderCount, 2u);
+}
+
+TEST_F(DocumentTest, AFailedSaveIsReportedAndTheDocumentStaysModified) {
+    AddFile(Doc()->archive, nullptr, "keep", "unsaved work");
+    Doc()->SetModifiedFlag(true);
+    EXPECT_FALSE(Doc()->OnSaveDocument(Q(DataPath("no-such-dir/out.pak"))));
+    EXPECT_EQ(prompts.Messages(), QStringList{"Failed to save document."});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Doc()->archive.fileCount, 1u);
+}
+
+// SaveModified's three answers, asked with the file's name.
+TEST_F(DocumentTest, SaveModifiedSavesOnYesDropsOnNoAndStopsOnCancel) {
+    const std::string path = MakeArchive("edited.pak", 1);
+    const std::string before = ReadAll(path);
+    const std::tuple<int, bool, bool> cases[] = {
+        // answer, SaveModified's result, file rewritten
+        {IDYES, true, true},
+        {IDNO, true, false},
+        {IDCANCEL, false, false},
+    };
+    for (const auto& [answer, result, rewritten] : cases) {
+        SCOPED_TRACE(answer);
+        WriteAll(path, before);
+        ASSERT_NE(app->OpenDocumentFile(Q(path)), nullptr);
+        AddFile(Doc()->archive, nullptr, "added", "new data");
+        Doc()->SetModifiedFlag(true);
+        prompts.asked.clear();
+        prompts.answers.push_back(answer);
+
+        EXPECT_EQ(Doc()->SaveModified(), result);
+        EXPECT_EQ(prompts.Messages(), QStringList{"Save changes to edited.pak?"});
+        EXPECT_EQ(prompts.asked.at(0).type & MB_TYPEMASK, MB_YESNOCANCEL);
+        EXPECT_EQ(ReadAll(path) != before, rewritten);
+        EXPECT_EQ(Doc()->IsModified(), !rewritten);
+        if (rewritten) {
+            varnex::Archive reread;
+            ASSERT_TRUE(reread.Open(path.c_str()));
+            EXPECT_EQ(reread.fileCount, 2u);
+        }
+        Doc()->SetModifiedFlag(false);
+    }
+}
+
+// A failed open has already emptied the archive: the document becomes new and untitled, and
+// no view nor a later Save may use what was there before.
+TEST_F(DocumentTest, AFailedOpenLeavesANewUntitledDocumentAndFreshViews) {
+    const std::string good = MakeArchive("good.pak", 4, 2);
+    const std::string before = ReadAll(good);
+    ASSERT_NE(app->OpenDocumentFile(Q(good)), nullptr);
+    Drain();
+    Doc()->selectedFolder = Doc()->archive.folders;
+    Doc()->SetModifiedFlag(true);
+    auto* folders = dynamic_cast<CPlaceholderView*>(Frame()->GetLeftPane());
+    auto* files = dynamic_cast<CPlaceholderView*>(Frame()->GetRightPane());
+    ASSERT_TRUE(folders && files);
+    ASSERT_EQ(files->List()->count(), 4);
+
+    WriteAll(DataPath("bad.pak"), "NORK but not really");
+    prompts.answers.push_back(IDNO);  // drop the changes
+    EXPECT_EQ(app->OpenDocumentFile(Q(DataPath("bad.pak"))), nullptr);
+    Drain();
+    EXPECT_EQ(prompts.Messages(),
+              (QStringList{"Save changes to good.pak?", "Failed to open document."}));
+    EXPECT_TRUE(Doc()->GetPathName().isEmpty());
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->selectedFolder, nullptr);
+    EXPECT_EQ(Doc()->archive.fileCount, 0u);
+    EXPECT_EQ(folders->List()->count(), 1);  // "[Root]" only
+    EXPECT_EQ(files->List()->count(), 0);
+    EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
+    EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
+
+    // Save now asks for a new name instead of writing the empty archive over good.pak.
+    prompts.asked.clear();
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_SAVE));
+    Frame()->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, "save");
+    EXPECT_EQ(ReadAll(good), before);
+}
+
+TEST_F(DocumentTest, NewAndOpenRefreshTheStatusBarCounts) {
+    const std::string path = MakeArchive("counted.pak", 3, 1);
+    ASSERT_NE(app->OpenDocumentFile(Q(path)), nullptr);
+    Drain();
+    EXPECT_EQ(Frame()->GetPaneText(1), "3 Files");
+    EXPECT_EQ(Frame()->GetPaneText(2), "1 Folders");
+    EXPECT_EQ(Frame()->GetPaneText(3), QString("%1 Byte").arg(3 * 10));
+    ASSERT_TRUE(Frame()->SendCommand(ID_FILE_NEW));
+    Drain();
+    EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
+    EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
+    EXPECT_EQ(Frame()->GetPaneText(3), "0 Byte");
+    EXPECT_TRUE(Doc()->GetPathName().isEmpty());
+    EXPECT_EQ(Doc()->archive.signature, varnex::SIGNATURE_DOCP);
+}
+
+}  // namespace
