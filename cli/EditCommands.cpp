@@ -108,12 +108,16 @@ bool PathTaken(const Archive& archive, const std::string& target, const FileEntr
 }
 
 // Gives the folder and every folder below it the new prefix, as the folder tree's rename does.
+// Only the renamed component changes: each record keeps its own spelling of the levels above.
 bool RenameFolderTree(const std::string& path, const std::vector<FolderEntry*>& tree,
-                      size_t oldLength, const std::string& newPath) {
+                      const std::string& oldPath, const std::string& oldName,
+                      const std::string& newName) {
+    size_t parentLength = oldPath.size() - oldName.size();
     std::vector<std::string> names;
     for (const FolderEntry* folder : tree) {
-        names.push_back(newPath +
-                        std::string(folder->name + oldLength, folder->nameLength - oldLength));
+        std::string_view name(folder->name, folder->nameLength);
+        names.push_back(std::string(name.substr(0, parentLength)) + newName +
+                        std::string(name.substr(oldPath.size())));
         // Checked before anything changes, so a refused rename leaves every folder as it was.
         if (!CheckNewName(path, names.back())) return false;
     }
@@ -148,7 +152,7 @@ int RunRename(const std::string& path, const std::string& typedOld, const std::s
     if (file) {
         if (!CheckNewName(path, newPath)) return EXIT_PARTIAL;
         file->SetName(newName.c_str());
-    } else if (!RenameFolderTree(path, tree, oldPath.size(), newPath)) {
+    } else if (!RenameFolderTree(path, tree, oldPath, oldName, newName)) {
         return EXIT_PARTIAL;
     }
     return SaveArchive(archive, path) ? EXIT_DONE : EXIT_FAILED;

@@ -169,12 +169,14 @@ TEST(CliRename, RenamesFilesAndFoldersWithEverythingBelow) {
                       {"deep\\a\\b", "levels", "levels\\x", "levels\\x\\y", "maps2"},
                       false,
                       ""},
+                     // Only the renamed level changes; the levels above keep each record's
+                     // spelling.
                      {{},
-                      {"maps\\x", "X"},
+                      {"MAPS/x", "X"},
                       0,
-                      {"deep\\a\\b\\d.txt", "maps2\\m2.txt", "maps\\X\\x.txt", "maps\\X\\y\\y.txt",
+                      {"Maps\\X\\y\\y.txt", "deep\\a\\b\\d.txt", "maps2\\m2.txt", "maps\\X\\x.txt",
                        "maps\\m.txt", "r.txt"},
-                      {"deep\\a\\b", "maps", "maps2", "maps\\X", "maps\\X\\y"},
+                      {"Maps\\X\\y", "deep\\a\\b", "maps", "maps2", "maps\\X"},
                       false,
                       ""},
                      {{},
