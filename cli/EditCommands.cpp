@@ -42,6 +42,10 @@ int RunMkdir(const std::string& path, const std::string& typed) {
     std::string folder;
     if (!ToArchivePath(path, typed, &folder) || !CheckNewName(path, folder)) return EXIT_FAILED;
     if (archive.FindFolder(folder.c_str())) return EXIT_DONE;
+    if (FindFileByPath(archive, folder)) {
+        PrintError(path, typed + ": a file of that path exists already");
+        return EXIT_PARTIAL;
+    }
     if (!archive.InsertFolder(folder.c_str())) {
         PrintError(path, "no memory for the folder");
         return EXIT_FAILED;

@@ -72,6 +72,7 @@ TEST(CliMkdir, AddsOneFolderOrLeavesTheArchiveAsItIs) {
                      {{}, {"maps/textures"}, 0, files, {"maps", "maps\\textures"}, false, ""},
                      {{}, {"caf\xC3\xA9\\"}, 0, files, {"caf\xe9", "maps"}, false, ""},
                      {{}, {"MAPS"}, 0, {}, {}, true, ""},
+                     {{}, {"Maps/A.TXT"}, 1, {}, {}, true, "a file of that path exists"},
                      {{}, {"a/../b"}, 2, {}, {}, true, "not allowed"},
                      {{}, {"\xE6\x97\xA5"}, 2, {}, {}, true, "Windows-1252"},
                      {{}, {std::string(256, 'x')}, 2, {}, {}, true, "longer than 255"},
