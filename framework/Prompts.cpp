@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "framework/Dialog.h"
@@ -54,19 +55,28 @@ int AnswerOf(int button) {
     }
 }
 
-// A "*.*" pattern means every file, also files without a dot, as on the system the texts
-// come from; Qt would read it literally, so the dialog keeps the text and matches "*".
+// The dialog shows each filter's text exactly (details hidden) while matching with a second
+// pattern group: "*.*" means every file, also names without a dot, as on the system the
+// texts come from, where Qt would read it literally.
 QStringList QtFilters(const QStringList& filters) {
     QStringList result;
     for (const QString& filter : filters) {
-        result << QString(filter).replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        QString patterns = filter.mid(open + 1).chopped(filter.endsWith(QLatin1Char(')')) ? 1 : 0);
+        patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        result << filter + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return result;
 }
 
-QString RunFileDialog(QFileDialog& dialog, const QStringList& filters) {
+void SetFilters(QFileDialog& dialog, const QStringList& filters) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(QtFilters(filters));
+}
+
+QString RunFileDialog(QFileDialog& dialog, const QStringList& filters) {
+    SetFilters(dialog, filters);
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);
 }
@@ -91,8 +101,7 @@ QStringList CQtPrompts::GetOpenFileNames(QWidget* parent, const QString& title,
                                          const QStringList& filters) {
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilters(QtFilters(filters));
+    SetFilters(dialog, filters);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
@@ -102,6 +111,7 @@ QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& title,
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QFileInfo(proposed).suffix());  // a typed name without one gets it
     dialog.selectFile(proposed);
     return RunFileDialog(dialog, filters);
 }
