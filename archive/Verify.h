@@ -22,7 +22,9 @@ enum class EntryFault {
 
 class EntryVerifier {
   public:
+    /// A verifier for the files of `archive`; it holds one buffer for all checks.
     explicit EntryVerifier(Archive& archive);
+    /// Releases the buffer.
     ~EntryVerifier();
     EntryVerifier(const EntryVerifier&) = delete;
     EntryVerifier& operator=(const EntryVerifier&) = delete;

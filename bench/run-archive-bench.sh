@@ -30,6 +30,7 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f ms", u / 1000 }'; }
+runs_of() { awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1000 } END { print " ms" }' "$1"; }
 
 # --- (a) listing -------------------------------------------------------------------------------
 if [ ! -f "$work/list.zip" ]; then
@@ -54,6 +55,7 @@ for _ in $(seq "$runs"); do
 done
 ours=$(median <"$work/a.ours")
 theirs=$(median <"$work/a.theirs")
+echo "    runs: varnex-cli $(runs_of "$work/a.ours"); unzip -l $(runs_of "$work/a.theirs")"
 echo "(a) varnex-cli list $(ms "$ours"), unzip -l $(ms "$theirs"): ratio $(ratio "$ours" "$theirs") (target <= 0.80)"
 
 # --- (b) saving --------------------------------------------------------------------------------
@@ -81,6 +83,7 @@ done
 rm -f "$work/copy.pak"
 ours=$(median <"$work/b.ours")
 theirs=$(median <"$work/b.theirs")
+echo "    runs: varnex-cli $(runs_of "$work/b.ours"); cp + sync $(runs_of "$work/b.theirs")"
 echo "(b) varnex-cli mkdir (save) $(ms "$ours"), cp + sync $(ms "$theirs"): ratio $(ratio "$ours" "$theirs") (target <= 1.15)"
 peak=$(sort -n "$work/b.rss" | tail -1)
 limit=$(((largest + tables) / 1024 + 65536))
