@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSplitter>
@@ -26,6 +27,14 @@ QString FormatCount(std::uint32_t value, const char* unit) {
         .arg(value % 1000, 3, 10, QLatin1Char('0'))
         .arg(QLatin1String(unit));
 }
+
+constexpr auto kNoPixmap = QStyle::SP_CustomBase;
+
+struct ToolIcon {
+    int id;
+    const char* themeName;
+    QStyle::StandardPixmap fallback;  // kNoPixmap: none
+};
 
 struct MenuItem {
     int id;  // 0: a separator
@@ -132,19 +141,33 @@ void CMainFrame::BuildToolBar() {
     m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
     m_wndToolBar->setIconSize(QSize(16, 16));
     m_wndToolBar->setMinimumHeight(30);
+    // The desktop theme's icons where it has them, else the style's, else the tooltip text.
     const QStyle* style = QApplication::style();
-    const std::pair<int, QStyle::StandardPixmap> icons[] = {
-        {ID_FILE_NEW, QStyle::SP_FileIcon},
-        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-        {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},
-        {ID_EDIT_INSERT_FOLDER, QStyle::SP_FileDialogNewFolder},
-        {ID_EDIT_DELETE_FOLDER, QStyle::SP_TrashIcon},
-        {ID_VIEW_LARGEICON, QStyle::SP_FileDialogContentsView},
-        {ID_VIEW_LIST, QStyle::SP_FileDialogListView},
-        {ID_VIEW_DETAILS, QStyle::SP_FileDialogDetailedView},
-        {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation},
+    const ToolIcon icons[] = {
+        {ID_FILE_NEW, "document-new", QStyle::SP_FileIcon},
+        {ID_FILE_OPEN, "document-open", QStyle::SP_DialogOpenButton},
+        {ID_FILE_SAVE, "document-save", QStyle::SP_DialogSaveButton},
+        {ID_EDIT_INSERT_FOLDER, "folder-new", QStyle::SP_FileDialogNewFolder},
+        {ID_EDIT_RENAME_FOLDER, "edit-rename", kNoPixmap},
+        {ID_EDIT_MOVE, "go-jump", kNoPixmap},
+        {ID_EDIT_DELETE_FOLDER, "edit-delete", QStyle::SP_TrashIcon},
+        {ID_EDIT_RENAME_FILE, "edit-rename", kNoPixmap},
+        {ID_EDIT_DELETE_FILES, "edit-delete", QStyle::SP_TrashIcon},
+        {ID_IMPORT, "document-import", QStyle::SP_ArrowDown},
+        {ID_EXPORT, "document-export", QStyle::SP_ArrowUp},
+        {ID_SETTINGS, "preferences-system", kNoPixmap},
+        {ID_VIEW_LARGEICON, "view-list-icons", QStyle::SP_FileDialogContentsView},
+        {ID_VIEW_SMALLICON, "view-list-compact", kNoPixmap},
+        {ID_VIEW_LIST, "view-list-text", QStyle::SP_FileDialogListView},
+        {ID_VIEW_DETAILS, "view-list-details", QStyle::SP_FileDialogDetailedView},
+        {ID_APP_ABOUT, "help-about", QStyle::SP_MessageBoxInformation},
     };
-    for (const auto& [id, pixmap] : icons) GetAction(id)->setIcon(style->standardIcon(pixmap));
+    for (const ToolIcon& icon : icons) {
+        QIcon themed = QIcon::fromTheme(QLatin1String(icon.themeName));
+        if (themed.isNull() && icon.fallback != kNoPixmap)
+            themed = style->standardIcon(icon.fallback);
+        if (!themed.isNull()) GetAction(icon.id)->setIcon(themed);
+    }
     // Button order and separators of the toolbar; buttons without an icon show their tooltip.
     static constexpr int kButtons[] = {ID_FILE_NEW,
                                        ID_FILE_OPEN,
