@@ -42,9 +42,9 @@ EntryFault EntryVerifier::Check(const FileEntry& file) {
                         std::to_string(file.storedSize) + " bytes lies past the end of the file (" +
                         std::to_string(fileSize < 0 ? 0 : fileSize) + " bytes)");
     }
-    if (!buffer_ || !archive_.ReadEntry(&file, buffer_)) {
-        std::string why = archive_.LastError().empty() ? "no memory" : archive_.LastError();
-        return Fail(EntryFault::READ_FAILED, "cannot read the block: " + why);
+    if (!buffer_) return Fail(EntryFault::READ_FAILED, "cannot read the block: out of memory");
+    if (!archive_.ReadEntry(&file, buffer_)) {
+        return Fail(EntryFault::READ_FAILED, "cannot read the block: " + archive_.LastError());
     }
     EntryFault fault = file.IsCompressed() ? CheckInflate(file) : EntryFault::NONE;
     buffer_->Free();
