@@ -6,7 +6,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <QDateTime>
+
 #include <climits>
+#include <ctime>
 
 #include "framework/FrameWnd.h"
 #include "framework/WaitCursor.h"
@@ -18,6 +21,18 @@ std::function<void(const CProgressDlg&)> g_pumpObserver;
 
 // At most about 30 repaints and event passes a second; more cost time and show nothing new.
 constexpr qint64 kPumpIntervalMs = 33;
+
+// Milliseconds of a cheap monotonic clock: the throttle asks it once or twice per item, and a
+// few milliseconds of resolution are plenty for a 33 ms interval.
+qint64 CoarseMilliseconds() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+#else
+    return QDateTime::currentMSecsSinceEpoch();
+#endif
+}
 
 // QProgressBar counts in int; larger 32-bit ranges are shown scaled.
 constexpr std::uint32_t kBarMaximum = 1U << 30;
@@ -107,9 +122,10 @@ void CProgressDlg::PumpMessages() {
     AfxDoWaitCursor(0);
     if (!m_created) return;
     if (g_pumpObserver) g_pumpObserver(*this);
-    if (!m_pumpDue && m_sincePump.isValid() && m_sincePump.elapsed() < kPumpIntervalMs) return;
+    const qint64 now = CoarseMilliseconds();
+    if (!m_pumpDue && now - m_lastPump < kPumpIntervalMs) return;
     m_pumpDue = false;
-    m_sincePump.start();
+    m_lastPump = now;
     UpdateData(false);
     ShowBar();
     repaint();

@@ -11,7 +11,6 @@
 // slowed by their progress display.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -71,7 +70,7 @@ class CProgressDlg : public CDialog {
     QLabel* m_actionLabel;
     QProgressBar* m_progress;
     QPointer<QWidget> m_parentWindow;
-    QElapsedTimer m_sincePump;
+    qint64 m_lastPump = 0;
     std::uint32_t m_range = 0;
     std::uint32_t m_pos = 0;
     bool m_created = false;

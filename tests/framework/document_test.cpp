@@ -7,9 +7,9 @@
 #include "framework/DocTemplate.h"
 #include "framework/Resource.h"
 
-class DocumentTest : public FrameworkTest {};
+class DocCycleTest : public FrameworkTest {};
 
-TEST_F(DocumentTest, NewDocumentIsUntitledInTheCaption) {
+TEST_F(DocCycleTest, NewDocumentIsUntitledInTheCaption) {
     EXPECT_EQ(Doc()->GetTitle(), "Untitled");
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
     EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
@@ -17,7 +17,7 @@ TEST_F(DocumentTest, NewDocumentIsUntitledInTheCaption) {
     EXPECT_EQ(Frame()->Pane(1)->initialUpdates, 1);
 }
 
-TEST_F(DocumentTest, SaveModifiedAnswers) {
+TEST_F(DocCycleTest, SaveModifiedAnswers) {
     struct Case {
         int answer;
         bool failSave;
@@ -51,7 +51,7 @@ TEST_F(DocumentTest, SaveModifiedAnswers) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
-TEST_F(DocumentTest, OpenMakesThePathAbsoluteAndHeadsTheRecentList) {
+TEST_F(DocCycleTest, OpenMakesThePathAbsoluteAndHeadsTheRecentList) {
     const QString path = MakeDocFile("a.pak");
     const QString relative = QDir::current().relativeFilePath(path);
     ASSERT_NE(app->OpenDocumentFile(relative), nullptr);
@@ -68,7 +68,7 @@ TEST_F(DocumentTest, OpenMakesThePathAbsoluteAndHeadsTheRecentList) {
     EXPECT_TRUE(CallLog().isEmpty());
 }
 
-TEST_F(DocumentTest, FailedOpenLeavesANewUntitledDocument) {
+TEST_F(DocCycleTest, FailedOpenLeavesANewUntitledDocument) {
     const QString good = MakeDocFile("good.pak");
     const QString bad = MakeDocFile("bad.pak", "not a document");
     ASSERT_NE(app->OpenDocumentFile(good), nullptr);
@@ -86,7 +86,7 @@ TEST_F(DocumentTest, FailedOpenLeavesANewUntitledDocument) {
     EXPECT_EQ(app->GetRecentFileList()->Files(), QStringList{good});
 }
 
-TEST_F(DocumentTest, RecentEntryGoesOnlyWhenItsFileCannotBeOpened) {
+TEST_F(DocCycleTest, RecentEntryGoesOnlyWhenItsFileCannotBeOpened) {
     const QString kept = MakeDocFile("kept.pak");
     const QString gone = dir.filePath("gone.pak");
     app->GetRecentFileList()->Add(gone);
@@ -103,7 +103,7 @@ TEST_F(DocumentTest, RecentEntryGoesOnlyWhenItsFileCannotBeOpened) {
     EXPECT_EQ(Doc()->GetTitle(), "Untitled");
 }
 
-TEST_F(DocumentTest, SaveAsksForAPathWhenTheFileCannotBeWritten) {
+TEST_F(DocCycleTest, SaveAsksForAPathWhenTheFileCannotBeWritten) {
     const QString readOnly = MakeDocFile("locked.pak");
     QFile::setPermissions(readOnly, QFile::ReadOwner);
     const QString missing = MakeDocFile("missing.pak");
@@ -138,7 +138,7 @@ TEST_F(DocumentTest, SaveAsksForAPathWhenTheFileCannotBeWritten) {
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST_F(DocumentTest, FailedSaveAsDeletesOnlyAFileItCreated) {
+TEST_F(DocCycleTest, FailedSaveAsDeletesOnlyAFileItCreated) {
     const QString existing = MakeDocFile("existing.pak", "DOC precious");
     const QString fresh = dir.filePath("fresh.pak");
     Doc()->SetModifiedFlag(true);
@@ -158,7 +158,7 @@ TEST_F(DocumentTest, FailedSaveAsDeletesOnlyAFileItCreated) {
     EXPECT_EQ(Doc()->saves, 0);
 }
 
-TEST_F(DocumentTest, ClosingAsksFirstAndCancelKeepsTheWindow) {
+TEST_F(DocCycleTest, ClosingAsksFirstAndCancelKeepsTheWindow) {
     Doc()->SetModifiedFlag(true);
     prompts.answers = {IDCANCEL};
     EXPECT_FALSE(Frame()->close());
@@ -172,7 +172,7 @@ TEST_F(DocumentTest, ClosingAsksFirstAndCancelKeepsTheWindow) {
     Drain();
 }
 
-TEST_F(DocumentTest, SessionEndAsksToSave) {
+TEST_F(DocCycleTest, SessionEndAsksToSave) {
     Doc()->SetModifiedFlag(true);
     prompts.answers = {IDCANCEL};
     EXPECT_FALSE(app->OnQueryEndSession());
@@ -181,7 +181,7 @@ TEST_F(DocumentTest, SessionEndAsksToSave) {
     EXPECT_NE(AfxGetMainWnd(), nullptr);  // the window stays until the session really ends
 }
 
-TEST_F(DocumentTest, FileOpenCommandUsesTheArchiveFilters) {
+TEST_F(DocCycleTest, FileOpenCommandUsesTheArchiveFilters) {
     const QString path = MakeDocFile("picked.pak");
     prompts.files = {path};
     EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
@@ -191,7 +191,7 @@ TEST_F(DocumentTest, FileOpenCommandUsesTheArchiveFilters) {
     EXPECT_EQ(Doc()->GetPathName(), path);
 }
 
-TEST(StartupTest, FailedFirstOpenLeavesNoWindowAndNoDocument) {
+TEST(FirstOpenTest, FailedFirstOpenLeavesNoWindowAndNoDocument) {
     CScriptedPrompts prompts;
     QTemporaryDir dir;
     {
@@ -210,7 +210,7 @@ TEST(StartupTest, FailedFirstOpenLeavesNoWindowAndNoDocument) {
     EXPECT_NE(AfxGetMainWnd(), nullptr);
 }
 
-TEST(CommandLineTest, FirstArgumentWithoutDashNamesTheFile) {
+TEST(ParseCommandLineTest, FirstArgumentWithoutDashNamesTheFile) {
     const std::vector<std::pair<QStringList, QString>> cases = {
         {{"varnex"}, ""},
         {{"varnex", "a.pak"}, "a.pak"},

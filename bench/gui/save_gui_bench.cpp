@@ -1,0 +1,166 @@
+// The editor's save against the engine's save as the command-line tool runs it (no progress):
+// 100,000 small files in 1,000 folders. The editor's path shows the progress window, sets the
+// action text per file and pumps events; it should take at most 1.15 times the engine's time.
+// Runs offscreen; compare the two "real_time" figures.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/VarnexDoc.h"
+#include "archive/Codepage.h"
+#include "archive/DataBuffer.h"
+#include "framework/ProgressDlg.h"
+
+namespace {
+
+constexpr int kFolders = 1000;
+constexpr int kFiles = 100000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<CVarnexDoc> doc = std::make_unique<CVarnexDoc>();
+    QByteArray target;
+
+    Fixture() : target(QFile::encodeName(dir.filePath("out.pak"))) {
+        varnex::Archive& archive = doc->archive;
+        std::vector<varnex::FolderEntry*> folders;
+        char name[64];
+        for (int i = 0; i < kFolders; ++i) {
+            std::snprintf(name, sizeof name, "data\\dir%04d", i);
+            folders.push_back(archive.InsertFolder(name));
+        }
+        varnex::DataBuffer* buffer = archive.NewBuffer();
+        for (int i = 0; i < kFiles; ++i) {
+            std::snprintf(name, sizeof name, "file%06d.txt", i);
+            varnex::FileEntry* file = archive.InsertFile(name, folders[i % kFolders]);
+            if (!buffer->Allocate(16, false)) std::abort();
+            std::memcpy(buffer->GetData(), "0123456789abcdef", 16);
+            if (file == nullptr || !archive.StoreEntry(file, buffer)) std::abort();
+        }
+        buffer->Release();
+        if (!archive.Save(target.constData(), nullptr, nullptr)) std::abort();
+    }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_SaveEngine(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        if (!f.doc->archive.Save(f.target.constData(), nullptr, nullptr))
+            state.SkipWithError("save");
+    }
+}
+
+// The engine's own cost of reporting progress, with a callback that does nothing.
+void BM_SaveEngineCallback(benchmark::State& state) {
+    Fixture& f = Shared();
+    const auto nothing = [](unsigned, const char*, void*) {};
+    for (auto _ : state) {
+        if (!f.doc->archive.Save(f.target.constData(), nothing, nullptr))
+            state.SkipWithError("save");
+    }
+}
+BENCHMARK(BM_SaveEngineCallback)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+
+void BM_SaveEditor(benchmark::State& state) {
+    Fixture& f = Shared();
+    const QString path = QFile::decodeName(f.target);
+    for (auto _ : state) {
+        if (!f.doc->OnSaveDocument(path)) state.SkipWithError("save");
+    }
+}
+
+// The progress window's own share: its life, and 100,000 items of text, step and pump.
+void BM_ProgressWindowLife(benchmark::State& state) {
+    for (auto _ : state) {
+        CProgressDlg dialog;
+        dialog.Create();
+        dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
+        dialog.PumpMessages();
+        dialog.DestroyWindow();
+    }
+}
+
+void BM_ProgressItems(benchmark::State& state) {
+    CProgressDlg dialog;
+    dialog.Create();
+    for (auto _ : state) {
+        dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
+        for (int i = 0; i < kFiles; ++i) {
+            dialog.m_action = QStringLiteral("processing file.txt");
+            dialog.StepIt();
+            dialog.PumpMessages();
+        }
+    }
+    dialog.DestroyWindow();
+}
+
+void BM_ActionTexts(benchmark::State& state) {
+    QString action;
+    for (auto _ : state) {
+        for (int i = 0; i < kFiles; ++i) {
+            action = QStringLiteral("processing ") +
+                     QString::fromStdString(varnex::Cp1252ToUtf8("file000123.txt"));
+        }
+        benchmark::DoNotOptimize(action);
+    }
+}
+BENCHMARK(BM_ActionTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same texts written into the one QString in place (prefix kept, capacity reused; the
+// byte-to-character step stands in for a table lookup).
+void BM_ActionTextsInPlace(benchmark::State& state) {
+    QString action = QStringLiteral("processing ");
+    const qsizetype prefix = action.size();
+    for (auto _ : state) {
+        for (int i = 0; i < kFiles; ++i) {
+            const char* name = "file000123.txt";
+            const auto length = static_cast<qsizetype>(std::strlen(name));
+            action.resize(prefix + length);
+            QChar* out = action.data() + prefix;
+            for (qsizetype k = 0; k < length; ++k)
+                out[k] = QChar(static_cast<unsigned char>(name[k]));
+        }
+        benchmark::DoNotOptimize(action);
+    }
+}
+BENCHMARK(BM_ActionTextsInPlace)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK(BM_ProgressWindowLife)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgressItems)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SaveEngine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_SaveEditor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Shared();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
