@@ -1,5 +1,6 @@
 // Start-up and exit of the editor: the command line, the recent-file reopen, the private
 // temporary directory and the About box.
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -147,6 +148,21 @@ TEST_F(AppTest, ThePrivateDirectoryHoldsTheTemporaryFilesAndGoesAtExitWithThem) 
     EXPECT_EQ(std::string(std::getenv("TMPDIR")), base);
 }
 
+TEST_F(AppTest, StartsWithoutAPrivateDirectoryWhenTheTemporaryDirectoryCannotHoldOne) {
+    const std::string notADirectory = DataPath("plain-file");
+    WriteAll(notADirectory, "x");
+    varnex::test::ScopedEnv tmpdir("TMPDIR", notADirectory);
+    ASSERT_TRUE(Start());
+    Drain();
+    EXPECT_FALSE(app->PrivateTempDirectory().Ready());
+    EXPECT_NE(Doc(), nullptr);
+    EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_TRUE(prompts.asked.empty());
+    Exit();
+    EXPECT_EQ(std::string(std::getenv("TMPDIR")), notADirectory);
+    EXPECT_TRUE(Exists(notADirectory));
+}
+
 TEST_F(AppTest, TheAboutBoxShowsTheIconTheVersionAndOk) {
     ASSERT_TRUE(Start());
     Drain();
@@ -157,6 +173,8 @@ TEST_F(AppTest, TheAboutBoxShowsTheIconTheVersionAndOk) {
         auto* text = dialog.findChild<QLabel*>(QStringLiteral("aboutText"));
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         EXPECT_TRUE(icon && !icon->pixmap().isNull());
+        const QImage image = icon ? icon->pixmap().toImage() : QImage();
+        EXPECT_NE(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0);
         EXPECT_TRUE(text && text->text().section('\n', 0, 0) == "Varnex Version 1.1");
         EXPECT_TRUE(ok && ok->isDefault() && ok->text() == "OK");
         checked = true;
