@@ -47,7 +47,9 @@ CFrameWnd::CFrameWnd() {
             [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     // Idle time is when the event loop is about to wait: the one place actions are updated.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CFrameWnd::UpdateCmdUI);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (isVisible()) UpdateCmdUI();  // a closed frame only waits for its deletion
+        });
     }
 }
 
