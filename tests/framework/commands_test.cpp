@@ -217,3 +217,22 @@ TEST_F(CommandTest, BarCommandsShowAndHideTheirBars) {
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_VIEW_STATUS_BAR));  // no status bar made yet
 }
+
+TEST_F(CommandTest, ShortcutsFollowTheCommandState) {
+    bool enabled = true;
+    AddHandler(kFrame, ID_EXPORT);
+    Frame()->OnUpdateCommand(ID_EXPORT, [&enabled](CCmdUI* ui) { ui->Enable(enabled); });
+    Frame()->GetAction(ID_EXPORT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    const auto press = [this] {
+        QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    };
+
+    press();
+    EXPECT_EQ(CallLog(), QStringList{"frame:32779"});
+    enabled = false;
+    RunIdle();
+    press();
+    EXPECT_EQ(CallLog(), QStringList{"frame:32779"});
+}

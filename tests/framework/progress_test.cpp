@@ -93,6 +93,9 @@ TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
     Frame()->OnCommand(ID_EXPORT, [] { CallLog() << QStringLiteral("export"); });
     Frame()->OnCommand(ID_UPDATE_STATUS, [] { CallLog() << QStringLiteral("status"); });
     QAction* exportAction = Frame()->GetAction(ID_EXPORT);
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     // Clicks as the window system delivers them, so that the modal state applies.
     const auto click = [this, button] {
         const QPoint at = button->mapTo(Frame(), button->rect().center());
@@ -105,6 +108,7 @@ TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         click();
         exportAction->trigger();
+        QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
         Frame()->PostCommand(ID_UPDATE_STATUS);  // posted work still runs between items
         dlg.PumpMessages();
         EXPECT_EQ(clicks, 0);
@@ -113,7 +117,7 @@ TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
         EXPECT_EQ(AfxWaitCursorCount(), 0);
     }
     click();
-    exportAction->trigger();
+    QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(CallLog(), (QStringList{"status", "export"}));
 }
