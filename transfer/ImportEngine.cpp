@@ -7,6 +7,7 @@
 #include "archive/Codepage.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
+#include "transfer/EntryIndex.h"
 #include "transfer/JobPipeline.h"
 
 namespace varnex {
@@ -57,13 +58,17 @@ std::string NormalizeSource(const std::string& source) {
 class ImportRun {
   public:
     ImportRun(Archive& archive, const TransferSettings& settings)
-        : archive_(archive), pool_(archive), pipeline_(settings) {}
+        : archive_(archive), index_(archive), pool_(archive), pipeline_(settings) {}
+
+    EntryIndex& Index() { return index_; }
 
     BufferPool& Pool() { return pool_; }
     JobPipeline& Pipeline() { return pipeline_; }
 
     /// Notes a record made for the step that will be submitted next.
     void Inserted(FileEntry* file, FolderEntry* folder) {
+        if (file) index_.Added(file);
+        if (folder) index_.Added(folder);
         inserted_.push_back({pipeline_.NextTicket(), file, folder});
     }
 
@@ -105,6 +110,7 @@ class ImportRun {
     };
 
     Archive& archive_;
+    EntryIndex index_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
     JobPipeline pipeline_;
     std::deque<Insertion> inserted_;
@@ -133,7 +139,10 @@ FolderEntry* ImportEngine::ChooseTarget(const ImportRequest& request, const Impo
     if (request.intoRoot) return nullptr;
     if (!target.folderIsImplicit) return target.folder;
     FolderEntry* folder = archive_.InsertFolder(target.folderPath.c_str());
-    if (folder) changed_ = true;
+    if (folder) {
+        run_->Index().Added(folder);
+        changed_ = true;
+    }
     return folder;
 }
 
@@ -198,7 +207,7 @@ FileEntry* ImportEngine::EntryFor(FolderEntry* folder, const std::string& utf8Na
         return nullptr;
     }
     name.resize(std::min<size_t>(name.size(), MAX_NAME_LENGTH));
-    if (FileEntry* entry = archive_.FindFile(name.c_str(), folder)) {
+    if (FileEntry* entry = run_->Index().FindFile(name, folder)) {
         *existed = true;
         return entry;
     }
@@ -266,7 +275,7 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path) {
     if (Utf8ToCp1252(utf8Name, &name)) {
         std::string folderName = parent ? std::string(parent->name) + '\\' + name : name;
         folderName.resize(std::min<size_t>(folderName.size(), MAX_NAME_LENGTH));
-        folder = archive_.FindFolder(folderName.c_str());
+        folder = run_->Index().FindFolder(folderName);
         if (!folder && (folder = archive_.InsertFolder(folderName.c_str()))) {
             run_->Inserted(nullptr, folder);
             changed_ = true;

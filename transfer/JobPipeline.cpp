@@ -1,10 +1,30 @@
 #include "transfer/JobPipeline.h"
 
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace varnex {
 namespace {
 
 // Enough queued steps to keep the workers busy on small files without walking far ahead.
-constexpr size_t kMaxQueuedPerWorker = 16;
+constexpr size_t kMaxQueuedPerWorker = 512;
+
+// Each entry allocates and frees a file's blocks and zlib's state. By default glibc maps every
+// block above 128 KiB separately and trims the threads' heaps after each free, so every file
+// pays for fresh pages and cross-core TLB flushes; keeping freed memory for reuse costs nothing
+// over the run's peak.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
 
 }  // namespace
 
@@ -24,6 +44,7 @@ TransferSettings ParallelTransferSettings() {
 }
 
 JobPipeline::JobPipeline(const TransferSettings& settings) : budget_(settings.memoryBudget) {
+    KeepFreedMemoryForReuse();
     for (unsigned i = 0; i < settings.workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -82,7 +103,9 @@ uint64_t JobPipeline::Submit(uint64_t bytes, Work work, Finish finish) {
 bool JobPipeline::MustWait(uint64_t bytes) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.empty()) return false;
-    bool overBudget = bytesInFlight_ > 0 && bytesInFlight_ + bytes > budget_;
+    // Two steps of any size may run side by side, whatever the budget.
+    uint64_t budget = std::max(budget_, 2 * bytes);
+    bool overBudget = bytesInFlight_ > 0 && bytesInFlight_ + bytes > budget;
     return overBudget || queue_.size() >= threads_.size() * kMaxQueuedPerWorker;
 }
 

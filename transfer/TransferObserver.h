@@ -42,8 +42,8 @@ class TransferObserver {
 struct TransferSettings {
     /// Worker threads besides the caller's; 0 does every step on the caller's thread.
     unsigned workers = 0;
-    /// Bytes of file data that may be in flight at once (a single larger file is let through).
-    uint64_t memoryBudget = uint64_t(24) << 20;
+    /// Bytes of file data that may be in flight at once; two steps are always let through.
+    uint64_t memoryBudget = uint64_t(48) << 20;
 };
 
 /// Settings that use the machine's cores: one worker per core.

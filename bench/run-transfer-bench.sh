@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Import, export and test of a few hundred MB against zip/unzip on the same tree, side by side.
+# Builds a Release varnex-cli, copies a corpus from files already on the machine (headers, icons,
+# translations, shared libraries), then times each pair and prints ratios and peak memory.
+# Other load on the machine skews the ratios against the side that uses both cores: run it
+# on an otherwise idle machine.
+#   BUILD=dir  build directory (default build-bench)   WORK=dir  scratch space (default /tmp)
+#   RUNS=n     runs of each command, the best one counts (default 3)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-$ROOT/build-bench}"
+WORK="${WORK:-${TMPDIR:-/tmp}/varnex-transfer-bench}"
+RUNS="${RUNS:-3}"
+CLI="$BUILD/cli/varnex-cli"
+TIME=/usr/bin/time
+
+for tool in zip unzip "$TIME"; do
+    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
+done
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNEX_GUI=OFF -DVARNEX_TESTS=OFF \
+    -DVARNEX_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target varnex-cli -j"$(nproc)" >/dev/null
+
+# --- corpus ---------------------------------------------------------------------------------
+CORPUS="$WORK/corpus"
+copy_tree() {  # copy_tree SRC DEST [find filters...]: regular files, no hidden names
+    local src="$1" dest="$2"
+    shift 2
+    mkdir -p "$dest"
+    (cd "$src" && find . -type f ! -path '*/.*' -regex '[ -~]*' "$@" -print0 |
+        xargs -0 cp --parents -t "$dest" 2>/dev/null || true)
+}
+if [ ! -f "$WORK/corpus.done" ]; then
+    rm -rf "$WORK"
+    mkdir -p "$CORPUS"
+    copy_tree /usr/include "$CORPUS/include"
+    copy_tree /usr/share/icons "$CORPUS/icons"
+    copy_tree /usr/share/locale "$CORPUS/locale" -size -4M
+    # Shared libraries up to about 120 MB, each below 24 MB.
+    mkdir -p "$CORPUS/lib/x86_64"
+    total=0
+    while IFS= read -r -d '' lib; do
+        size=$(stat -c %s "$lib")
+        [ "$size" -lt $((24 << 20)) ] || continue
+        [ $((total + size)) -lt $((120 << 20)) ] || break
+        cp "$lib" "$CORPUS/lib/x86_64/"
+        total=$((total + size))
+    done < <(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -print0 | sort -z)
+    # The archive's names ignore ASCII case: keep one of any paths that differ only in case.
+    for kind in d f; do
+        (cd "$CORPUS" && find . -mindepth 1 -type $kind | sort |
+            awk '{ l = tolower($0); if (seen[l]++) print }' | tr '\n' '\0' | xargs -0 rm -rf)
+    done
+    touch "$WORK/corpus.done"
+fi
+files=$(find "$CORPUS" -type f | wc -l)
+dirs=$(find "$CORPUS" -type d | wc -l)
+bytes=$(du -sb "$CORPUS" | cut -f1)
+largest=$(find "$CORPUS" -type f -printf '%s\n' | sort -n | tail -1)
+echo "corpus: $files files in $dirs directories, $((bytes >> 20)) MiB, largest file $((largest >> 10)) KiB"
+
+# --- measuring ------------------------------------------------------------------------------
+# once NAME PREPARE COMMAND...: runs PREPARE (untimed), then COMMAND under time -v; keeps the
+# best wall time and the highest peak memory of NAME.
+declare -A WALL PEAK
+once() {
+    local name="$1" prepare="$2" log="$WORK/time.log"
+    shift 2
+    eval "$prepare"
+    "$TIME" -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; echo "$name failed" >&2; exit 1; }
+    local wall kb
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+        n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; print s }' "$log")
+    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    if [ -z "${WALL[$name]:-}" ] || awk "BEGIN {exit !($wall < ${WALL[$name]})}"; then
+        WALL[$name]=$wall
+    fi
+    if [ "$kb" -gt "${PEAK[$name]:-0}" ]; then PEAK[$name]=$kb; fi
+}
+
+cat_corpus() { find "$CORPUS" -type f -print0 | xargs -0 cat >/dev/null; }
+cat_corpus  # warm the page cache for both sides alike
+
+PAK="$WORK/corpus.pak"
+ZIP="$WORK/corpus.zip"
+cd "$WORK"
+# The two sides of each comparison take turns, so that other load on the machine hits both.
+for ((i = 0; i < RUNS; i++)); do
+    once add "rm -f '$PAK'" "$CLI" add --recursive "$PAK" corpus
+    once zip "rm -f '$ZIP'" sh -c "zip -r -q -6 '$ZIP' corpus && sync '$ZIP'"
+done
+for ((i = 0; i < RUNS; i++)); do
+    once extract "rm -rf '$WORK/out-pak'; mkdir -p '$WORK/out-pak'" \
+        "$CLI" extract -C "$WORK/out-pak" "$PAK"
+    once unzip "rm -rf '$WORK/out-zip'; mkdir -p '$WORK/out-zip'" \
+        unzip -q -o "$ZIP" -d "$WORK/out-zip"
+done
+for ((i = 0; i < RUNS; i++)); do
+    once test ":" "$CLI" test "$PAK"
+    once unzip-t ":" unzip -t -q "$ZIP"
+done
+
+if ! diff -r -q "$CORPUS" "$WORK/out-pak/corpus" >/dev/null; then
+    echo "extracted tree differs from the corpus" >&2
+    exit 1
+fi
+
+# --- report ---------------------------------------------------------------------------------
+pak_size=$(stat -c %s "$PAK")
+zip_size=$(stat -c %s "$ZIP")
+limit_kb=$(((4 * largest + (64 << 20)) >> 10))
+verdict() { awk "BEGIN {exit !($1)}" && echo ok || echo MISS; }
+ratio() { awk "BEGIN {printf \"%.3f\", $1 / $2}"; }
+
+printf '\n%-34s %10s %10s %8s %6s %s\n' comparison varnex reference ratio limit verdict
+row() {  # row LABEL MINE THEIRS LIMIT
+    local r
+    r=$(ratio "${WALL[$2]}" "${WALL[$3]}")
+    printf '%-34s %9.2fs %9.2fs %8s %6s %s\n' "$1" "${WALL[$2]}" "${WALL[$3]}" "$r" "$4" \
+        "$(verdict "$r <= $4")"
+}
+row "add --recursive vs zip -r -6+sync" add zip 0.6
+row "extract vs unzip -o" extract unzip 0.7
+row "test vs unzip -t" test unzip-t 0.8
+r=$(ratio "$pak_size" "$zip_size")
+printf '%-34s %9sM %9sM %8s %6s %s\n' "archive size vs zip" $((pak_size >> 20)) \
+    $((zip_size >> 20)) "$r" 1.02 "$(verdict "$r <= 1.02")"
+
+printf '\npeak memory (limit 4 x largest file + 64 MiB = %d MiB)\n' $((limit_kb >> 10))
+for name in add extract test zip unzip unzip-t; do
+    printf '  %-8s %7d MiB %s\n' "$name" $((PEAK[$name] >> 10)) \
+        "$(case $name in add | extract | test) verdict "${PEAK[$name]} <= $limit_kb" ;; esac)"
+done
