@@ -10,7 +10,6 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
-#include "framework/StringTable.h"
 #include "framework/WaitCursor.h"
 #include "framework/WinApp.h"
 
