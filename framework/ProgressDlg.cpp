@@ -138,6 +138,9 @@ bool CProgressDlg::DestroyWindow() {
         m_created = false;
         hide();
         setWindowModality(Qt::NonModal);
+        // The object lives on its user's stack: it must not stay the child of a window that
+        // could go away first.
+        setParent(nullptr, windowFlags());
         if (m_parentWindow) m_parentWindow->window()->activateWindow();
     }
     // Only the level Create began ends here: a caller's own wait cursor stays as it is, also

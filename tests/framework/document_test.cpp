@@ -225,3 +225,52 @@ TEST(ParseCommandLineTest, FirstArgumentWithoutDashNamesTheFile) {
                   file.isEmpty() ? CCommandLineInfo::FileNew : CCommandLineInfo::FileOpen);
     }
 }
+
+TEST_F(DocCycleTest, NewAsksFirstAndCancelKeepsTheDocument) {
+    const QString path = MakeDocFile("kept.pak");
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    Doc()->SetModifiedFlag(true);
+    prompts.answers = {IDCANCEL, IDNO};
+    Frame()->SendCommand(ID_FILE_NEW);
+    EXPECT_EQ(Doc()->GetPathName(), path);
+    EXPECT_TRUE(Doc()->IsModified());
+
+    const int updates = Frame()->Pane(1)->initialUpdates;
+    Frame()->SendCommand(ID_FILE_NEW);
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_TRUE(Doc()->contents.isEmpty());
+    EXPECT_EQ(Frame()->Pane(1)->initialUpdates, updates + 1);
+}
+
+namespace {
+class HintView : public TestView {
+  public:
+    void OnUpdate(CView* sender, std::intptr_t hint, void* object) override {
+        CallLog() << QStringLiteral("%1:%2:%3")
+                         .arg(objectName())
+                         .arg(sender != nullptr ? sender->objectName() : QStringLiteral("none"))
+                         .arg(hint + (object != nullptr ? 100 : 0));
+    }
+};
+}  // namespace
+
+TEST(UpdateAllViewsTest, EveryOtherViewGetsTheHint) {
+    TestDoc doc;
+    HintView a;
+    HintView b;
+    HintView c;
+    a.setObjectName("a");
+    b.setObjectName("b");
+    c.setObjectName("c");
+    for (CView* view :
+         {static_cast<CView*>(&a), static_cast<CView*>(&b), static_cast<CView*>(&c)}) {
+        doc.AddView(view);
+    }
+    int object = 0;
+    CallLog().clear();
+    doc.UpdateAllViews(&b, 7, &object);
+    doc.UpdateAllViews(nullptr);
+    EXPECT_EQ(CallLog(), (QStringList{"a:b:107", "c:b:107", "a:none:0", "b:none:0", "c:none:0"}));
+    EXPECT_EQ(a.GetDocument(), &doc);
+}
