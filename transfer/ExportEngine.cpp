@@ -90,27 +90,26 @@ class ExportRun {
     /// Exports one entry into the directory of `folder`; false once the run is to stop.
     bool ExportEntry(const FileEntry* file, const FolderEntry* folder) {
         if (observer_.IsCancelled()) return false;
-        observer_.SetAction(Cp1252ToUtf8(file->name));
+        std::string action = Cp1252ToUtf8(file->name);
         std::string path;
         if (!Chosen(file) || !ComposePath(file, folder, &path)) {
             ++stats_.passedOver;
-            return Step();
+            return Step(action);
         }
         WaitForPath(path);
         if (!options_.overwriteExisting && ExistsOnDisk(path)) {
             ++stats_.passedOver;
-            return Step();
+            return Step(action);
         }
-        return Schedule(file, std::move(path));
+        return Schedule(file, action, std::move(path));
     }
 
-    /// Steps the bar once the entries before have finished.
-    bool Step() {
-        pipeline_.Submit(0, nullptr, [this] {
+    /// Names the entry and steps the bar once the entries before have finished.
+    bool Step(const std::string& action) {
+        return Submit(action, 0, nullptr, [this] {
             observer_.StepIt();
             return true;
         });
-        return !pipeline_.Stopped();
     }
 
     /// Finishes every scheduled entry.
@@ -148,22 +147,35 @@ class ExportRun {
         return buffer;
     }
 
-    bool Schedule(const FileEntry* file, std::string path) {
+    // The entry being worked on is named as its step starts: at once without workers, else as
+    // it finishes, since the walk runs ahead of the finished steps.
+    bool Submit(const std::string& action, uint64_t bytes, JobPipeline::Work work,
+                JobPipeline::Finish finish) {
+        if (!pipeline_.HasWorkers()) observer_.SetAction(action);
+        pipeline_.Submit(bytes, std::move(work), [this, action, finish = std::move(finish)] {
+            if (pipeline_.HasWorkers()) observer_.SetAction(action);
+            return finish();
+        });
+        return !pipeline_.Stopped();
+    }
+
+    bool Schedule(const FileEntry* file, const std::string& action, std::string path) {
         DataBuffer* buffer = TakeBuffer();
         if (!buffer) {
             Failed(file, path, "not enough memory");
-            return Step();
+            return Step(action);
         }
         auto step = std::make_shared<ExportStep>(pool_, buffer);
         step->diskPath = std::move(path);
         bool empty = file->storedSize == 0 && file->originalSize == 0;
         if (!empty && !archive_.ReadEntry(file, buffer)) {
             Failed(file, step->diskPath, "cannot be read: " + archive_.LastError());
-            return Step();
+            return Step(action);
         }
         uint32_t originalSize = file->originalSize;
-        uint64_t ticket = pipeline_.Submit(
-            uint64_t(file->storedSize) + originalSize,
+        uint64_t ticket = pipeline_.NextTicket();
+        Submit(
+            action, uint64_t(file->storedSize) + originalSize,
             [step, originalSize] { step->Work(originalSize); },
             [this, step, file] {
                 if (step->reason.empty()) {
@@ -254,7 +266,7 @@ bool ExportEngine::RunFiles(const std::vector<const FileEntry*>& files,
     }
     observer_.SetStage(STAGE_EXPORTING, uint32_t(files.size()));
     for (const FileEntry* file : files) {
-        bool goOn = file ? run.ExportEntry(file, file->folder) : run.Step();
+        bool goOn = file ? run.ExportEntry(file, file->folder) : run.Step("");
         if (!goOn) break;
     }
     run.Finish();
@@ -293,8 +305,8 @@ bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& optio
     observer_.SetStage(STAGE_EXPORTING, archive_.fileCount);
     for (const FileEntry* file = archive_.files; file; file = file->next) {
         bool inScope = !prefix || (file->folder && belongs(file->folder));
-        if (!inScope) observer_.SetAction(Cp1252ToUtf8(file->name));
-        bool goOn = inScope ? run.ExportEntry(file, file->folder) : run.Step();
+        bool goOn =
+            inScope ? run.ExportEntry(file, file->folder) : run.Step(Cp1252ToUtf8(file->name));
         if (!goOn) break;
     }
     run.Finish();

@@ -57,8 +57,12 @@ std::string NormalizeSource(const std::string& source) {
 // One run: the buffers, the pipeline and the records made ahead of steps not yet finished.
 class ImportRun {
   public:
-    ImportRun(Archive& archive, const TransferSettings& settings)
-        : archive_(archive), index_(archive), pool_(archive), pipeline_(settings) {}
+    ImportRun(Archive& archive, TransferObserver& observer, const TransferSettings& settings)
+        : archive_(archive),
+          observer_(observer),
+          index_(archive),
+          pool_(archive),
+          pipeline_(settings) {}
 
     EntryIndex& Index() { return index_; }
 
@@ -72,11 +76,17 @@ class ImportRun {
         inserted_.push_back({pipeline_.NextTicket(), file, folder});
     }
 
-    /// Queues a step; as it finishes, the records made for it and before it are kept.
-    bool Submit(uint64_t bytes, JobPipeline::Work work, JobPipeline::Finish finish) {
+    /// Queues a step; as it finishes, the records made for it and before it are kept. The
+    /// file it is about is named as the step starts: at once without workers, else as it
+    /// finishes, since the walk runs ahead of the finished steps.
+    bool Submit(const std::string& action, uint64_t bytes, JobPipeline::Work work,
+                JobPipeline::Finish finish) {
         uint64_t ticket = pipeline_.NextTicket();
-        pipeline_.Submit(bytes, std::move(work), [this, ticket, finish = std::move(finish)] {
+        bool later = pipeline_.HasWorkers();
+        if (!later && !action.empty()) observer_.SetAction(action);
+        pipeline_.Submit(bytes, std::move(work), [=, this, finish = std::move(finish)] {
             while (!inserted_.empty() && inserted_.front().ticket <= ticket) inserted_.pop_front();
+            if (later && !action.empty()) observer_.SetAction(action);
             return finish();
         });
         return !pipeline_.Stopped();
@@ -110,6 +120,7 @@ class ImportRun {
     };
 
     Archive& archive_;
+    TransferObserver& observer_;
     EntryIndex index_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
     JobPipeline pipeline_;
@@ -152,7 +163,7 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     changed_ = false;
     cancelled_ = false;
     if (request.sources.empty()) return true;
-    run_ = std::make_unique<ImportRun>(archive_, settings_);
+    run_ = std::make_unique<ImportRun>(archive_, observer_, settings_);
     request_ = &request;
     DataBuffer* first = run_->Pool().Take();
     if (!first) {
@@ -224,12 +235,11 @@ FileEntry* ImportEngine::EntryFor(FolderEntry* folder, const std::string& utf8Na
 bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path, uint64_t size) {
     if (observer_.IsCancelled() || run_->Pipeline().Stopped()) return false;
     std::string utf8Name = LastComponent(path);
-    observer_.SetAction(utf8Name);
     bool existed = false;
     std::string reason;
     FileEntry* entry = EntryFor(folder, utf8Name, &existed, &reason);
     if (!entry || (existed && !request_->replaceExisting)) {
-        return run_->Submit(0, nullptr, [this, entry, path, reason] {
+        return run_->Submit(utf8Name, 0, nullptr, [this, entry, path, reason] {
             if (!entry) return Ask(ERROR_INSERT_FILE, path, reason) && Step();
             ++stats_.passedOver;
             return Step();
@@ -242,7 +252,7 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path, uint
     auto work = [step, path, compress, level] {
         if (step->lease.Get()) step->Work(path, compress, level);
     };
-    return run_->Submit(buffer ? size * 2 : 0, work, [this, step, entry, path] {
+    return run_->Submit(utf8Name, buffer ? size * 2 : 0, work, [this, step, entry, path] {
         DataBuffer* data = step->lease.Get();
         const char* error = nullptr;
         std::string why = data ? step->reason : "not enough memory";
@@ -283,8 +293,9 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path) {
         reason = archive_.LastError();
     }
     if (!folder) {
-        return run_->Submit(
-            0, nullptr, [this, path, reason] { return Ask(ERROR_INSERT_FOLDER, path, reason); });
+        return run_->Submit("", 0, nullptr, [this, path, reason] {
+            return Ask(ERROR_INSERT_FOLDER, path, reason);
+        });
     }
     std::vector<DiskEntry> entries;
     if (!ListDirectory(path, &entries)) return true;

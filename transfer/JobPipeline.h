@@ -37,6 +37,8 @@ class JobPipeline {
     bool Drain();
     /// True once a finish returned false; later finishes are dropped.
     [[nodiscard]] bool Stopped() const { return stopped_; }
+    /// True when steps run on worker threads, ahead of their finishes.
+    [[nodiscard]] bool HasWorkers() const { return !threads_.empty(); }
     /// The ticket the next Submit will hand out.
     [[nodiscard]] uint64_t NextTicket() const { return nextTicket_; }
     /// True when the step with `ticket` has not finished yet.

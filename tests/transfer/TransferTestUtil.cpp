@@ -12,8 +12,9 @@ void RecordingObserver::SetStage(const std::string& stage, uint32_t count) {
     steps = 0;
 }
 
-void RecordingObserver::SetAction(const std::string&) {
+void RecordingObserver::SetAction(const std::string& action) {
     ++actions;
+    lastAction = action;
 }
 
 void RecordingObserver::StepIt() {
@@ -22,12 +23,13 @@ void RecordingObserver::StepIt() {
 
 TransferAnswer RecordingObserver::Ask(const TransferQuestion& question) {
     questions.push_back(question.message + " " + question.path);
+    questionActions.push_back(lastAction);
     bool cancel = cancelAtQuestion > 0 && int(questions.size()) == cancelAtQuestion;
     return cancel ? TransferAnswer::Cancel : TransferAnswer::Ok;
 }
 
 bool RecordingObserver::IsCancelled() {
-    return cancelAfterActions > 0 && actions >= cancelAfterActions;
+    return cancelAtPoll > 0 && ++polls >= cancelAtPoll;
 }
 
 TransferSettings Sequential() {

@@ -19,12 +19,15 @@ class RecordingObserver : public TransferObserver {
 
     /// Answers Cancel to question number `n` (1-based); 0 always answers OK.
     int cancelAtQuestion = 0;
-    /// Reports cancelled once this many actions were named; 0 never.
-    int cancelAfterActions = 0;
+    /// Reports cancelled from the n-th time it is asked on (1-based); 0 never.
+    int cancelAtPoll = 0;
 
-    std::vector<std::string> stages;     // "text/steps"
-    std::vector<std::string> questions;  // "message path"
+    std::vector<std::string> stages;           // "text/steps"
+    std::vector<std::string> questions;        // "message path"
+    std::vector<std::string> questionActions;  // the action named when each question came
+    std::string lastAction;
     int actions = 0;
+    int polls = 0;
     uint32_t steps = 0;
 };
 

@@ -229,7 +229,7 @@ TEST_F(ExportTest, TargetIsMadeLevelByLevel) {
 }
 
 TEST_F(ExportTest, CancellingStopsBetweenEntries) {
-    observer.cancelAfterActions = 2;
+    observer.cancelAtPoll = 3;  // asked once before each entry
     ExportEngine engine(archive, observer, Parallel());
     EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, Options(false)));
     EXPECT_TRUE(engine.Cancelled());

@@ -200,6 +200,7 @@ TEST_F(ImportQuestionTest, ErrorsAreAskedInOrderAndOkGoesOn) {
         EXPECT_EQ(asked.questions,
                   (std::vector<std::string>{std::string(ERROR_INSERT_FILE) + " " + sources[1],
                                             std::string(ERROR_LOAD_FILE) + " " + sources[2]}));
+        EXPECT_EQ(asked.questionActions, (std::vector<std::string>{kJapanese + ".txt", "pipe"}));
         // The pipe's record stays without data, as a failed load leaves it.
         EXPECT_EQ(Sorted(FilePaths(fresh)),
                   (std::vector<std::string>{"first.txt", "last.txt", "pipe"}));
@@ -267,7 +268,7 @@ TEST_F(ImportTest, DataThatCannotBeStoredIsAskedAbout) {
 }
 
 TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {
-    observer.cancelAfterActions = 2;
+    observer.cancelAtPoll = 4;  // asked for "tex", a.txt, empty.bin, then linkfile
     ImportEngine engine(archive, observer, Parallel());
     EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
     EXPECT_TRUE(engine.Cancelled());
