@@ -46,7 +46,9 @@ class CDialog : public QDialog {
     /// The result EndDialog gave, IDCANCEL until then.
     [[nodiscard]] int GetResult() const { return m_nResult; }
 
+    /// Enter and the default button run OnOK.
     void accept() override { OnOK(); }
+    /// Escape and the close box run OnCancel.
     void reject() override { OnCancel(); }
 
   protected:

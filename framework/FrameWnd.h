@@ -94,7 +94,9 @@ class CFrameWnd : public QMainWindow, public CCmdTarget {
     /// Window close: asks to save the document (Cancel keeps the window), then closes it.
     virtual bool OnClose();
 
+    /// Runs OnClose; the window stays open when it says no.
     void closeEvent(QCloseEvent* event) override;
+    /// Carries out posted commands; everything else goes to QMainWindow.
     bool event(QEvent* event) override;
 
   private:

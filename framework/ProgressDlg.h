@@ -61,6 +61,7 @@ class CProgressDlg : public CDialog {
     QString m_stage;   ///< the stage line (top)
 
   protected:
+    /// Shows m_action and m_stage (they only travel towards the screen).
     void DoDataExchange(CDataExchange* dx) override;
 
   private:

@@ -100,6 +100,7 @@ TEST_F(CommandTest, ActiveViewFollowsTheFocus) {
 
     // Focus leaving for a widget outside the views keeps the last active view.
     auto* outside = new QLineEdit(Frame());
+    outside->setObjectName(QStringLiteral("outsideEdit"));
     outside->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(Frame()->GetActiveView(), Frame()->Pane(1));
@@ -148,6 +149,7 @@ TEST_F(CommandTest, UpdateHandlersSetEveryActionInOnePlace) {
     QMenu* menu = Frame()->AddMenu(QStringLiteral("&View"));
     menu->addAction(list);
     auto* toolBar = new QToolBar(Frame());
+    toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->addAction(list);
     toolBar->addAction(move);
 
@@ -206,6 +208,7 @@ TEST_F(CommandTest, PromptsAndTipsComeFromTheCommandStrings) {
 
 TEST_F(CommandTest, BarCommandsShowAndHideTheirBars) {
     auto* toolBar = new QToolBar(Frame());
+    toolBar->setObjectName(QStringLiteral("toolBar"));
     Frame()->addToolBar(toolBar);
     toolBar->show();  // made after the frame was shown
     Frame()->RegisterControlBar(ID_VIEW_TOOLBAR, toolBar);

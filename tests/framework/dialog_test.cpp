@@ -19,6 +19,12 @@ class OptionsDlg : public CDialog {
           scopes{new QRadioButton(this), new QRadioButton(this), new QRadioButton(this)},
           type(new QComboBox(this)) {
         setObjectName(QStringLiteral("optionsDialog"));
+        path->setObjectName(QStringLiteral("pathEdit"));
+        folders->setObjectName(QStringLiteral("folderNamesBox"));
+        for (size_t i = 0; i < scopes.size(); ++i) {
+            scopes[i]->setObjectName(QStringLiteral("scope%1").arg(i));
+        }
+        type->setObjectName(QStringLiteral("typeCombo"));
         type->setEditable(true);
         type->addItems({"pic", "tga", "wav"});
     }
