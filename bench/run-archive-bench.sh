@@ -68,17 +68,25 @@ echo "saving: $(stat -c %s "$work/big.pak") bytes, largest block $largest, table
 : >"$work/b.ours"
 : >"$work/b.theirs"
 : >"$work/b.rss"
-cp "$work/big.pak" "$work/copy.pak"
-for i in $(seq "$runs"); do
+save_once() {
     sync
+    local t0 t1
     t0=$(now_us)
-    TMPDIR="$work" /usr/bin/time -v -o "$work/time.txt" "$cli" mkdir "$work/big.pak" "run$i-$RANDOM"
+    TMPDIR="$work" /usr/bin/time -v -o "$work/time.txt" "$cli" mkdir "$work/big.pak" "run$1-$RANDOM"
     t1=$(now_us)
     echo $((t1 - t0)) >>"$work/b.ours"
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" >>"$work/b.rss"
+}
+copy_once() {
     sync
+    local t0 t1
     t0=$(now_us); cp "$work/big.pak" "$work/copy.pak"; sync "$work/copy.pak"; t1=$(now_us)
     echo $((t1 - t0)) >>"$work/b.theirs"
+}
+cp "$work/big.pak" "$work/copy.pak"
+# Alternating which side goes first evens out drifts of the machine's load.
+for i in $(seq "$runs"); do
+    if [ $((i % 2)) = 1 ]; then save_once "$i"; copy_once; else copy_once; save_once "$i"; fi
 done
 rm -f "$work/copy.pak"
 ours=$(median <"$work/b.ours")
