@@ -22,7 +22,6 @@ inline constexpr const char* ERROR_TARGET_DIRECTORY =
     "ERROR: The Target directory could not be created!";
 inline constexpr const char* ERROR_DIRECTORY_STRUCTURE =
     "ERROR: Failed to create directory structure!";
-inline constexpr const char* ERROR_NO_BUFFER = "ERROR: Not enough memory to transfer file data!";
 
 struct ExportOptions {
     std::string targetDir;  // UTF-8; a separator is appended when missing

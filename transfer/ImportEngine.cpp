@@ -52,6 +52,20 @@ std::string NormalizeSource(const std::string& source) {
     return path;
 }
 
+// The progress range of an import: one step per file it will take.
+uint32_t CountSources(const std::vector<std::string>& sources, bool includeSubfolders) {
+    uint32_t total = 0;
+    for (const std::string& source : sources) {
+        DiskKind kind = KindOf(source);
+        if (kind == DiskKind::Directory && !LastComponent(source).empty()) {
+            total += CountFiles(source, includeSubfolders);
+        } else if (kind != DiskKind::Missing && kind != DiskKind::Directory) {
+            ++total;
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 // One run: the buffers, the pipeline and the records made ahead of steps not yet finished.
@@ -168,23 +182,15 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     DataBuffer* first = run_->Pool().Take();
     if (!first) {
         run_.reset();
-        lastError_ = "ERROR: Not enough memory to transfer file data!";
+        lastError_ = ERROR_NO_BUFFER;
         return false;
     }
     run_->Pool().Give(first);
     FolderEntry* folder = ChooseTarget(request, target);
 
     std::vector<std::string> sources;
-    uint32_t total = 0;
-    for (const std::string& source : request.sources) {
-        sources.push_back(NormalizeSource(source));
-        DiskKind kind = KindOf(sources.back());
-        if (kind == DiskKind::Directory && !LastComponent(sources.back()).empty()) {
-            total += CountFiles(sources.back(), request.includeSubfolders);
-        } else if (kind != DiskKind::Missing && kind != DiskKind::Directory) {
-            ++total;
-        }
-    }
+    for (const std::string& source : request.sources) sources.push_back(NormalizeSource(source));
+    uint32_t total = CountSources(sources, request.includeSubfolders);
     observer_.SetStage(STAGE_IMPORTING, total);
 
     for (const std::string& source : sources) {

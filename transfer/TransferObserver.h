@@ -13,6 +13,9 @@ inline constexpr const char* STAGE_EXPORTING = "Exporting";
 inline constexpr const char* STAGE_IMPORTING = "Importing";
 inline constexpr const char* STAGE_CREATING_DIRECTORIES = "Creating directory structure";
 
+/// Why a run could not start: Archive::NewBuffer yielded no buffer.
+inline constexpr const char* ERROR_NO_BUFFER = "ERROR: Not enough memory to transfer file data!";
+
 /// The two answers to an error question: OK goes on with the next entry, Cancel stops the run.
 enum class TransferAnswer { Ok, Cancel };
 
