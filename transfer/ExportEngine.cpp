@@ -161,16 +161,12 @@ class ExportRun {
 
     bool Schedule(const FileEntry* file, const std::string& action, std::string path) {
         DataBuffer* buffer = TakeBuffer();
-        if (!buffer) {
-            Failed(file, path, "not enough memory");
-            return Step(action);
-        }
+        if (!buffer) return Failure(file, action, path, "not enough memory");
         auto step = std::make_shared<ExportStep>(pool_, buffer);
         step->diskPath = std::move(path);
         bool empty = file->storedSize == 0 && file->originalSize == 0;
         if (!empty && !archive_.ReadEntry(file, buffer)) {
-            Failed(file, step->diskPath, "cannot be read: " + archive_.LastError());
-            return Step(action);
+            return Failure(file, action, step->diskPath, "cannot be read: " + archive_.LastError());
         }
         uint32_t originalSize = file->originalSize;
         uint64_t ticket = pipeline_.NextTicket();
@@ -192,6 +188,16 @@ class ExportRun {
 
     void Failed(const FileEntry* file, const std::string& path, const std::string& reason) {
         failures_.push_back({Cp1252ToUtf8(FilePath(*file)), path, reason});
+    }
+
+    // A failure found before the entry's step could start is listed in its turn all the same.
+    bool Failure(const FileEntry* file, const std::string& action, const std::string& path,
+                 const std::string& reason) {
+        return Submit(action, 0, nullptr, [this, file, path, reason] {
+            Failed(file, path, reason);
+            observer_.StepIt();
+            return true;
+        });
     }
 
     Archive& archive_;

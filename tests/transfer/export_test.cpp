@@ -186,17 +186,18 @@ TEST(ExportRefusedNames, RuleTreatsBothSeparatorsAlike) {
 }
 
 TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
-    FileEntry* damaged = AddFile(archive, maps, "damaged.bin", NoiseBytes(100, 1));
-    damaged->originalSize = 500;  // claims to be a zlib stream
+    // The unreadable entry comes later in the list, but its failure is found sooner.
     FileEntry* outside = AddFile(archive, maps, "outside.bin", "x");
     outside->dataOffset = 1u << 30;
+    FileEntry* damaged = AddFile(archive, maps, "damaged.bin", NoiseBytes(100, 1));
+    damaged->originalSize = 500;  // claims to be a zlib stream
     FileEntry* empty = AddFile(archive, maps, "empty.bin", "");
     ASSERT_EQ(empty->storedSize, 0u);
     ExportEngine engine(archive, observer, Parallel());
     ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
     ASSERT_EQ(engine.Failures().size(), 2u);
-    EXPECT_EQ(engine.Failures()[0].archivePath, "maps\\outside.bin");
-    EXPECT_EQ(engine.Failures()[1].archivePath, "maps\\damaged.bin");
+    EXPECT_EQ(engine.Failures()[0].archivePath, "maps\\damaged.bin");
+    EXPECT_EQ(engine.Failures()[1].archivePath, "maps\\outside.bin");
     EXPECT_FALSE(ExistsOnDisk(target + "/maps/damaged.bin"));
     EXPECT_FALSE(ExistsOnDisk(target + "/maps/outside.bin"));
     EXPECT_EQ(KindOf(target + "/maps/empty.bin"), DiskKind::File);
