@@ -64,18 +64,20 @@ echo "corpus: $files files in $dirs directories, $((bytes >> 20)) MiB, largest f
 # --- measuring ------------------------------------------------------------------------------
 # once NAME PREPARE COMMAND...: runs PREPARE (untimed), then COMMAND under time -v; keeps the
 # best wall time and the highest peak memory of NAME.
-declare -A WALL PEAK
+declare -A WALL PEAK CPU
 once() {
     local name="$1" prepare="$2" log="$WORK/time.log"
     shift 2
     eval "$prepare"
     "$TIME" -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; echo "$name failed" >&2; exit 1; }
-    local wall kb
+    local wall kb cpu
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
         n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; print s }' "$log")
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ {s += $2} END {print s}' "$log")
     if [ -z "${WALL[$name]:-}" ] || awk "BEGIN {exit !($wall < ${WALL[$name]})}"; then
         WALL[$name]=$wall
+        CPU[$name]=$cpu
     fi
     if [ "$kb" -gt "${PEAK[$name]:-0}" ]; then PEAK[$name]=$kb; fi
 }
@@ -127,6 +129,12 @@ row "test vs unzip -t" test unzip-t 0.8
 r=$(ratio "$pak_size" "$zip_size")
 printf '%-34s %9sM %9sM %8s %6s %s\n' "archive size vs zip" $((pak_size >> 20)) \
     $((zip_size >> 20)) "$r" 1.02 "$(verdict "$r <= 1.02")"
+
+printf '\nprocessor time of the best runs (user + system)\n'
+for name in add zip extract unzip test unzip-t; do
+    printf '  %-8s %7.2fs\n' "$name" "${CPU[$name]}"
+done
+printf 'load average now: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 printf '\npeak memory (limit 4 x largest file + 64 MiB = %d MiB)\n' $((limit_kb >> 10))
 for name in add extract test zip unzip unzip-t; do
