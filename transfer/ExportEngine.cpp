@@ -263,6 +263,7 @@ bool ExportEngine::RunFiles(const std::vector<const FileEntry*>& files,
                             const ExportOptions& options) {
     Begin();
     ExportRun run(archive_, observer_, settings_, options, failures_, stats_);
+    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY);
     if (!run.Start()) return Fail(ERROR_NO_BUFFER);
     const FolderEntry* made = nullptr;
     for (const FileEntry* file : files) {
@@ -293,6 +294,7 @@ bool ExportEngine::ExportArchive(const ExportOptions& options) {
 bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& options) {
     Begin();
     ExportRun run(archive_, observer_, settings_, options, failures_, stats_);
+    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY);
     if (!run.Start()) return Fail(ERROR_NO_BUFFER);
     auto belongs = [prefix](const FolderEntry* folder) {
         return !prefix || BeginsWithFolded(folder->name, *prefix);

@@ -209,6 +209,8 @@ TEST_F(ExportTest, DirectoriesThatCannotBeMadeStopTheRun) {
     ExportEngine engine(archive, observer, Parallel());
     EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, {"", true, false, ""}));
     EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
+    EXPECT_FALSE(engine.ExportArchive({"", false, false, ""}));  // never the current directory
+    EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
     WriteAll(dir / "file", "");
     EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, {dir / "file/sub", true, false, ""}));
     EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
