@@ -26,10 +26,18 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
         case varnex::SAVE_STAGE_SORT:
             action = QStringLiteral("sorting archive data");
             break;
-        case varnex::SAVE_STAGE_ENTRY:
-            action = QStringLiteral("processing ") +
-                     QString::fromStdString(varnex::Cp1252ToUtf8(text ? text : ""));
+        case varnex::SAVE_STAGE_ENTRY: {
+            // Called once per file: the name is decoded into the line's own buffer, so a save
+            // of 100,000 files makes no temporary strings.
+            static const QString prefix = QStringLiteral("processing ");
+            if (action.startsWith(prefix))
+                action.truncate(prefix.size());
+            else
+                action = prefix;
+            for (const char* p = text; p && *p; ++p)
+                action.append(QChar(varnex::Cp1252CodePoint(static_cast<unsigned char>(*p))));
             break;
+        }
         case varnex::SAVE_STAGE_DIRECTORY:
             action = QStringLiteral("writing directory structure");
             break;

@@ -29,7 +29,7 @@ class TableCursor {
   private:
     bool Refill(size_t n) {
         constexpr size_t kBlock = 1 << 20;
-        std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+        if (pos_ < len_) std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
         len_ -= pos_;
         pos_ = 0;
         size_t want = size_t(std::min<uint64_t>(kBlock, end_ - next_));

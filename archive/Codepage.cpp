@@ -12,10 +12,6 @@ const char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x20
                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char32_t ByteToCodePoint(unsigned char b) {
-    return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : b;
-}
-
 bool CodePointToByte(char32_t cp, unsigned char* b) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
         *b = static_cast<unsigned char>(cp);
@@ -67,6 +63,10 @@ bool DecodeUtf8(std::string_view s, size_t* i, char32_t* cp) {
 
 }  // namespace
 
+char16_t Cp1252CodePoint(unsigned char b) {
+    return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : b;
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
@@ -75,7 +75,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
         if (b < 0x80)
             out.push_back(c);
         else
-            AppendUtf8(&out, ByteToCodePoint(b));
+            AppendUtf8(&out, Cp1252CodePoint(b));
     }
     return out;
 }

@@ -7,6 +7,8 @@
 
 namespace varnex {
 
+/// The Unicode code point of one Windows-1252 byte (always in the Basic Multilingual Plane).
+[[nodiscard]] char16_t Cp1252CodePoint(unsigned char byte);
 /// Converts Windows-1252 bytes to UTF-8.
 [[nodiscard]] std::string Cp1252ToUtf8(std::string_view bytes);
 /// Converts UTF-8 to Windows-1252; false when a character has no Windows-1252 form.
