@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<long> g_calls{0};
 std::atomic<long> g_failAt{0};
+std::atomic<long> g_failAlso{0};
 
 // Copies through user space when copy_file_range cannot serve (other file systems, old kernels).
 bool CopyByBuffer(int in, uint64_t inOff, int out, uint64_t outOff, uint64_t size) {
@@ -43,9 +44,10 @@ bool CopyByBuffer(int in, uint64_t inOff, int out, uint64_t outOff, uint64_t siz
 
 }  // namespace
 
-void FaultInjector::FailAt(long k) {
+void FaultInjector::FailAt(long k, long also) {
     g_calls = 0;
     g_failAt = k;
+    g_failAlso = also;
 }
 
 long FaultInjector::Calls() {
@@ -58,7 +60,7 @@ void FaultInjector::ResetCount() {
 
 bool FaultInjector::Pass() {
     long n = ++g_calls;
-    if (g_failAt != 0 && n == g_failAt) {
+    if ((g_failAt != 0 && n == g_failAt) || (g_failAlso != 0 && n == g_failAlso)) {
         errno = EIO;
         return false;
     }

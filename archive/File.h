@@ -10,8 +10,8 @@ namespace varnex {
 /// Test hook: makes the k-th I/O call from now on fail (1-based); 0 switches it off.
 class FaultInjector {
   public:
-    /// Arms the injector so that call number `k` from now fails; 0 disarms it.
-    static void FailAt(long k);
+    /// Arms the injector so that calls number `k` and `also` from now fail; 0 disarms it.
+    static void FailAt(long k, long also = 0);
     /// Number of I/O calls seen since the last FailAt or ResetCount.
     [[nodiscard]] static long Calls();
     /// Clears the call counter without arming.

@@ -41,8 +41,9 @@ void ExpectReadable(Archive& a, const Expected& expected, long k) {
     }
 }
 
-void Sweep(bool ontoSource) {
-    for (long k = 1;; ++k) {
+// `first` is a call that always fails; the sweep makes every later call fail in turn.
+void Sweep(bool ontoSource, long first = 0) {
+    for (long k = first + 1;; ++k) {
         test::TempDir dir;
         std::string source = dir / "source.pak";
         std::string target = ontoSource ? source : dir / "target.pak";
@@ -52,7 +53,7 @@ void Sweep(bool ontoSource) {
         std::string before = test::ReadAll(target);
         std::vector<std::string> files = test::ListDir(dir.path());
 
-        FaultInjector::FailAt(k);
+        FaultInjector::FailAt(k, first);
         bool saved = a.Save(target.c_str(), nullptr, nullptr);
         bool hit = FaultInjector::Calls() >= k;
         FaultInjector::FailAt(0);
@@ -78,6 +79,13 @@ TEST(SaveFaults, EveryFailedCallLeavesTheTargetAndTheArchiveIntact) {
 
 TEST(SaveFaults, SavingOntoTheSourceSurvivesEveryFailedCall) {
     Sweep(true);
+}
+
+// The first call of a save makes its temporary file beside the target; when that fails, the
+// archive is built elsewhere and copied over the target, which must survive a failure too.
+TEST(SaveFaults, TheCopyOverTheTargetRestoresItAfterEveryFailedCall) {
+    Sweep(false, 1);
+    Sweep(true, 1);
 }
 
 }  // namespace
