@@ -63,16 +63,20 @@ void JobPipeline::WorkerLoop() {
     for (;;) {
         workAvailable_.wait(lock, [this] { return shutdown_ || !todo_.empty(); });
         if (shutdown_) return;
-        std::shared_ptr<Job> job = todo_.front();
-        todo_.pop_front();
-        lock.unlock();
-        if (job->work) job->work();
-        lock.lock();
-        job->done = true;
-        // The queue keeps its own reference, so the step is never destroyed on this thread.
-        job.reset();
-        workDone_.notify_all();
+        RunNext(lock);
     }
+}
+
+void JobPipeline::RunNext(std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Job> job = todo_.front();
+    todo_.pop_front();
+    lock.unlock();
+    if (job->work) job->work();
+    lock.lock();
+    job->done = true;
+    // The queue keeps its own reference, so the step is never destroyed on a worker.
+    job.reset();
+    workDone_.notify_all();
 }
 
 uint64_t JobPipeline::Submit(uint64_t bytes, Work work, Finish finish) {
@@ -115,7 +119,14 @@ void JobPipeline::FinishFront() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (queue_.empty()) return;
         job = queue_.front();
-        workDone_.wait(lock, [&] { return job->done; });
+        // The caller's thread helps with queued work instead of only waiting for it.
+        while (!job->done) {
+            if (todo_.empty()) {
+                workDone_.wait(lock);
+            } else {
+                RunNext(lock);
+            }
+        }
         queue_.pop_front();
         bytesInFlight_ -= job->bytes;
     }

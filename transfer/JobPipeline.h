@@ -48,6 +48,7 @@ class JobPipeline {
     struct Job;
 
     void WorkerLoop();
+    void RunNext(std::unique_lock<std::mutex>& lock);
     void FinishFront();
     [[nodiscard]] bool MustWait(uint64_t bytes) const;
 
