@@ -31,6 +31,8 @@ struct ExportOptions {
 };
 
 /// What the views know: the selected folder, the selected tree path and the chosen file rows.
+/// Rows are written under their own folder's name, which for rows of one list is the selected
+/// folder; the folder fields serve the tree scope.
 struct ExportSelection {
     const FolderEntry* folder = nullptr;  // none for the root
     bool folderIsImplicit = false;        // a tree node whose path has no folder record
