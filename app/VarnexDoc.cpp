@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "archive/Codepage.h"
@@ -27,15 +28,15 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
             action = QStringLiteral("sorting archive data");
             break;
         case varnex::SAVE_STAGE_ENTRY: {
-            // Called once per file: the name is decoded into the line's own buffer, so a save
-            // of 100,000 files makes no temporary strings.
+            // Called once per file: the name is decoded straight into the line's own buffer,
+            // so a save of 100,000 files makes no temporary strings.
             static const QString prefix = QStringLiteral("processing ");
-            if (action.startsWith(prefix))
-                action.truncate(prefix.size());
-            else
-                action = prefix;
-            for (const char* p = text; p && *p; ++p)
-                action.append(QChar(varnex::Cp1252CodePoint(static_cast<unsigned char>(*p))));
+            if (!action.startsWith(prefix)) action = prefix;
+            const auto length = static_cast<qsizetype>(text ? std::strlen(text) : 0);
+            action.resize(prefix.size() + length);
+            QChar* out = action.data() + prefix.size();
+            for (qsizetype k = 0; k < length; ++k)
+                out[k] = QChar(varnex::Cp1252CodePoint(static_cast<unsigned char>(text[k])));
             break;
         }
         case varnex::SAVE_STAGE_DIRECTORY:

@@ -113,17 +113,17 @@ void CProgressDlg::SetStage(const QString& text, std::uint32_t count) {
 }
 
 void CProgressDlg::StepIt() {
-    AfxDoWaitCursor(0);
     if (!m_created) return;
     m_pos = m_pos >= m_range ? 0 : m_pos + 1;
 }
 
 void CProgressDlg::PumpMessages() {
-    AfxDoWaitCursor(0);
     if (!m_created) return;
     if (g_pumpObserver) g_pumpObserver(*this);
     const qint64 now = CoarseMilliseconds();
     if (!m_pumpDue && now - m_lastPump < kPumpIntervalMs) return;
+    // Only handling events can take the wait cursor away, so it is restored only when they run.
+    AfxDoWaitCursor(0);
     m_pumpDue = false;
     m_lastPump = now;
     UpdateData(false);
