@@ -42,15 +42,15 @@ bool MakeArchive(const std::string& path, const std::vector<std::string>& folder
     for (const std::string& name : folders) {
         if (!archive.InsertFolder(name.c_str())) return false;
     }
-    for (const FileSpec& spec : files) {
+    for (const FileSpec& entry : files) {
         std::string folderName, name;
-        SplitArchivePath(spec.path, &folderName, &name);
+        SplitArchivePath(entry.path, &folderName, &name);
         FolderEntry* folder = nullptr;
         if (!folderName.empty()) {
             folder = archive.FindFolder(folderName.c_str());
             if (!folder) folder = archive.InsertFolder(folderName.c_str());
         }
-        if (!AddFile(archive, folder, name.c_str(), spec.content, spec.compress ? 9 : -2)) {
+        if (!AddFile(archive, folder, name.c_str(), entry.content, entry.compress ? 9 : -2)) {
             return false;
         }
     }
