@@ -9,6 +9,9 @@ Archive::Archive() {
     if (scratch_.CreateUnique(TempDirectory(), "Pak", &path) && path.size() < sizeof(scratchPath)) {
         path.copy(scratchPath, path.size());
         scratchFile = &scratch_;
+        // Nobody opens the scratch file by name: removing the name at once means a process
+        // that is killed leaves nothing behind, while the open handle keeps the data.
+        DeletePath(path);
     } else {
         // The archive still reads; every store fails and says why.
         if (scratch_.IsOpen()) DeletePath(path);
@@ -20,10 +23,7 @@ Archive::Archive() {
 
 Archive::~Archive() {
     Reset();
-    if (scratchFile) {
-        scratch_.Close();
-        DeletePath(scratchPath);
-    }
+    scratch_.Close();
 }
 
 void Archive::Reset() {

@@ -129,17 +129,15 @@ TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
     EXPECT_EQ(f->dataOffset, 0u) << "stores start over at the beginning of the emptied file";
 }
 
-TEST(Model, TheScratchFileLivesInTheTemporaryDirectoryAndGoesWithTheArchive) {
+TEST(Model, TheScratchFileIsMadeInTheTemporaryDirectoryAndLeavesNoName) {
     test::TempDir dir;
-    std::string scratch;
-    {
-        test::ScopedEnv tmp("TMPDIR", dir.path());
-        Archive a;
-        scratch = a.scratchPath;
-        EXPECT_EQ(scratch.rfind(dir.path() + "/Pak", 0), 0u) << scratch;
-        EXPECT_TRUE(test::Exists(scratch));
-    }
-    EXPECT_FALSE(test::Exists(scratch));
+    test::ScopedEnv tmp("TMPDIR", dir.path());
+    Archive a;
+    std::string scratch = a.scratchPath;
+    EXPECT_EQ(scratch.rfind(dir.path() + "/Pak", 0), 0u) << scratch;
+    EXPECT_TRUE(test::ListDir(dir.path()).empty()) << "a killed process leaves nothing behind";
+    FileEntry* f = test::AddFile(a, nullptr, "f", "kept by the open handle");
+    EXPECT_EQ(test::Contents(a, f), "kept by the open handle");
 }
 
 TEST(Model, WithoutAScratchFileReadingWorksAndStoringFails) {
