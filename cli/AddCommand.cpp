@@ -64,12 +64,8 @@ int RunAdd(const AddArgs& args) {
     }
     if ((isNew || engine.Changed()) && !SaveArchive(archive, args.archive)) return EXIT_FAILED;
     const ImportStats& stats = engine.Stats();
-    uint32_t failed = stats.failed + missing;
-    std::string summary = std::to_string(stats.imported) + " imported, " +
-                          std::to_string(stats.passedOver) + " passed over, " +
-                          std::to_string(failed) + " failed\n";
-    if (!WriteStdout(summary)) return EXIT_FAILED;
-    return finished && failed == 0 ? EXIT_DONE : EXIT_PARTIAL;
+    return FinishRun(stats.imported, "imported", stats.passedOver, stats.failed + missing,
+                     finished);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ bool SaveArchive(Archive& archive, const std::string& path) {
     return false;
 }
 
+int FinishRun(uint64_t done, const char* doneWord, uint64_t passedOver, uint64_t failed,
+              bool finished) {
+    std::string summary = std::to_string(done) + " " + doneWord + ", " +
+                          std::to_string(passedOver) + " passed over, " + std::to_string(failed) +
+                          " failed\n";
+    if (!WriteStdout(summary)) return EXIT_FAILED;
+    return finished && failed == 0 ? EXIT_DONE : EXIT_PARTIAL;
+}
+
 bool WriteStdout(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
         std::fflush(stdout) == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the verbs of varnex-cli: opening and saving with the error format of the
 // tool, and the conversions between typed paths and the archive's Windows-1252 names.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ CLI::App* AddVerb(CLI::App& app, const std::string& name, const std::string& des
 [[nodiscard]] bool CheckNewName(const std::string& archiveFile, const std::string& name);
 /// Writes `text` to stdout and flushes; prints the reason and returns false when that fails.
 [[nodiscard]] bool WriteStdout(std::string_view text);
+/// Prints "N <done>, N passed over, N failed" and gives the run's exit code.
+[[nodiscard]] int FinishRun(uint64_t done, const char* doneWord, uint64_t passedOver,
+                            uint64_t failed, bool finished);
 /// An archive path or name (Windows-1252) as UTF-8 for messages and listings.
 [[nodiscard]] std::string Display(std::string_view bytes);
 /// True when `name` is `folder` itself or lies below it (ASCII case folded).

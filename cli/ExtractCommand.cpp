@@ -95,12 +95,8 @@ int RunExtract(const ExtractArgs& args) {
     for (const ExportFailure& failure : engine.Failures()) {
         PrintError(args.archive, failure.archivePath + ": " + failure.reason);
     }
-    size_t failed = engine.Failures().size() + missing;
-    std::string summary = std::to_string(engine.Stats().written) + " written, " +
-                          std::to_string(engine.Stats().passedOver) + " passed over, " +
-                          std::to_string(failed) + " failed\n";
-    if (!WriteStdout(summary)) return EXIT_FAILED;
-    return finished && failed == 0 ? EXIT_DONE : EXIT_PARTIAL;
+    return FinishRun(engine.Stats().written, "written", engine.Stats().passedOver,
+                     engine.Failures().size() + missing, finished);
 }
 
 }  // namespace

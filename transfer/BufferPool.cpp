@@ -1,5 +1,7 @@
 #include "transfer/BufferPool.h"
 
+#include "transfer/JobPipeline.h"
+
 namespace varnex {
 
 BufferPool::~BufferPool() {
@@ -11,6 +13,12 @@ DataBuffer* BufferPool::Take() {
     DataBuffer* buffer = free_.back();
     free_.pop_back();
     return buffer;
+}
+
+DataBuffer* BufferPool::TakeWaiting(JobPipeline& pipeline) {
+    if (DataBuffer* buffer = Take()) return buffer;
+    pipeline.Drain();
+    return Take();
 }
 
 void BufferPool::Give(DataBuffer* buffer) {

@@ -8,6 +8,8 @@
 
 namespace varnex {
 
+class JobPipeline;
+
 class BufferPool {
   public:
     /// A pool drawing its buffers from `archive`.
@@ -19,6 +21,8 @@ class BufferPool {
 
     /// A buffer given back earlier or a new one; none when memory is short.
     [[nodiscard]] DataBuffer* Take();
+    /// Take(), but when memory is short first waits for the steps in flight to give theirs back.
+    [[nodiscard]] DataBuffer* TakeWaiting(JobPipeline& pipeline);
     /// Takes a buffer back for reuse, emptied.
     void Give(DataBuffer* buffer);
 

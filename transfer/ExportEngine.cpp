@@ -138,14 +138,7 @@ class ExportRun {
         if (it != scheduled_.end()) pipeline_.WaitFor(it->second);
     }
 
-    DataBuffer* TakeBuffer() {
-        DataBuffer* buffer = pool_.Take();
-        if (!buffer) {
-            pipeline_.Drain();
-            buffer = pool_.Take();
-        }
-        return buffer;
-    }
+    DataBuffer* TakeBuffer() { return pool_.TakeWaiting(pipeline_); }
 
     // The entry being worked on is named as its step starts: at once without workers, else as
     // it finishes, since the walk runs ahead of the finished steps.

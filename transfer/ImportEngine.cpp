@@ -117,14 +117,7 @@ class ImportRun {
     }
 
     /// A buffer for the next step, waiting for earlier steps when memory is short.
-    DataBuffer* TakeBuffer() {
-        DataBuffer* buffer = pool_.Take();
-        if (!buffer) {
-            pipeline_.Drain();
-            buffer = pool_.Take();
-        }
-        return buffer;
-    }
+    DataBuffer* TakeBuffer() { return pool_.TakeWaiting(pipeline_); }
 
   private:
     struct Insertion {
