@@ -90,11 +90,4 @@ bool CheckNewName(const std::string& archiveFile, const std::string& name) {
     return false;
 }
 
-bool IsFolderOrBelow(std::string_view name, std::string_view folder) {
-    if (folder.empty() || name.size() < folder.size()) return false;
-    if (name.size() > folder.size() && name[folder.size()] != '\\') return false;
-    return NamesEqual(std::string(name.substr(0, folder.size())).c_str(),
-                      std::string(folder).c_str());
-}
-
 }  // namespace varnex::cli

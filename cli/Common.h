@@ -34,7 +34,5 @@ CLI::App* AddVerb(CLI::App& app, const std::string& name, const std::string& des
                             uint64_t failed, bool finished);
 /// An archive path or name (Windows-1252) as UTF-8 for messages and listings.
 [[nodiscard]] std::string Display(std::string_view bytes);
-/// True when `name` is `folder` itself or lies below it (ASCII case folded).
-[[nodiscard]] bool IsFolderOrBelow(std::string_view name, std::string_view folder);
 
 }  // namespace varnex::cli

@@ -3,38 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
 #include "archive/Codepage.h"
+#include "archive/FolderTree.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 
 namespace varnex::cli {
 namespace {
-
-// Every folder record named `folder` or lying below it. A folder without a record of its own
-// (only implied by deeper folders) is found through those.
-std::vector<FolderEntry*> FolderTree(const Archive& archive, std::string_view folder) {
-    std::vector<FolderEntry*> tree;
-    for (FolderEntry* entry = archive.folders; entry; entry = entry->next) {
-        if (IsFolderOrBelow({entry->name, entry->nameLength}, folder)) tree.push_back(entry);
-    }
-    return tree;
-}
-
-// Removes the folders and all their files, as the folder tree's Delete Folder does.
-void RemoveFolderTree(Archive& archive, const std::vector<FolderEntry*>& tree) {
-    std::unordered_set<const FolderEntry*> doomed(tree.begin(), tree.end());
-    for (FileEntry* file = archive.files; file;) {
-        FileEntry* next = file->next;
-        if (file->folder && doomed.count(file->folder)) archive.RemoveFile(file);
-        file = next;
-    }
-    for (FolderEntry* folder : tree) archive.RemoveFolder(folder);
-}
 
 int RunMkdir(const std::string& path, const std::string& typed) {
     Archive archive;
@@ -58,7 +37,7 @@ bool RemovePath(Archive& archive, const std::string& path, const std::string& ty
                 bool recursive) {
     std::string target;
     if (!ToArchivePath(path, typed, &target)) return false;
-    std::vector<FolderEntry*> tree = FolderTree(archive, target);
+    std::vector<FolderEntry*> tree = FoldersAtOrBelow(archive, target);
     FileEntry* file = FindFileByPath(archive, target);
     if (!file && (tree.empty() || !recursive)) {
         PrintError(path, typed + (tree.empty() ? ": no such file or folder in the archive"
@@ -67,7 +46,7 @@ bool RemovePath(Archive& archive, const std::string& path, const std::string& ty
     }
     // Every file of that path goes, in case the archive holds it twice.
     for (; file; file = FindFileByPath(archive, target)) archive.RemoveFile(file);
-    if (recursive) RemoveFolderTree(archive, tree);
+    if (recursive) RemoveFolders(archive, tree);
     return true;
 }
 
@@ -105,7 +84,7 @@ bool PathTaken(const Archive& archive, const std::string& target, const FileEntr
                const std::vector<FolderEntry*>& tree) {
     const FileEntry* file = FindFileByPath(archive, target);
     if (file && file != self) return true;
-    for (FolderEntry* folder : FolderTree(archive, target)) {
+    for (FolderEntry* folder : FoldersAtOrBelow(archive, target)) {
         if (std::find(tree.begin(), tree.end(), folder) == tree.end()) return true;
     }
     return false;
@@ -140,7 +119,7 @@ int RunRename(const std::string& path, const std::string& typedOld, const std::s
     SplitArchivePath(oldPath, &folder, &oldName);
     std::string newPath = folder.empty() ? newName : folder + '\\' + newName;
     FileEntry* file = FindFileByPath(archive, oldPath);
-    std::vector<FolderEntry*> tree = FolderTree(archive, oldPath);
+    std::vector<FolderEntry*> tree = FoldersAtOrBelow(archive, oldPath);
     const char* refusal = nullptr;
     if (!file && tree.empty()) {
         refusal = ": no such file or folder in the archive";
