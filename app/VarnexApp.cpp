@@ -12,8 +12,8 @@
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
+#include "ui/LeftView.h"
 #include "ui/MainFrame.h"
-#include "ui/PlaceholderViews.h"
 
 CVarnexApp::CVarnexApp() {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
@@ -27,7 +27,7 @@ bool CVarnexApp::InitInstance() {
     SetRegistryKey(QStringLiteral("Corvane Software Development"));
     LoadStdProfileSettings(RECENT_FILE_COUNT);
     AddDocTemplate(
-        CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CFolderPlaceholderView>(IDR_MAINFRAME));
+        CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
 
     std::vector<std::string> args;
     for (qsizetype i = 1; i < m_arguments.size(); ++i) {

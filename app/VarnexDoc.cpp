@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "archive/Codepage.h"
+#include "app/NameText.h"
 #include "framework/FrameWnd.h"
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
@@ -34,9 +34,7 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
             if (!action.startsWith(prefix)) action = prefix;
             const auto length = static_cast<qsizetype>(text ? std::strlen(text) : 0);
             action.resize(prefix.size() + length);
-            QChar* out = action.data() + prefix.size();
-            for (qsizetype k = 0; k < length; ++k)
-                out[k] = QChar(varnex::Cp1252CodePoint(static_cast<unsigned char>(text[k])));
+            DecodeNameText({text, static_cast<size_t>(length)}, action.data() + prefix.size());
             break;
         }
         case varnex::SAVE_STAGE_DIRECTORY:

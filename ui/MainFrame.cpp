@@ -15,7 +15,7 @@
 #include "framework/Resource.h"
 #include "framework/View.h"
 #include "framework/WaitCursor.h"
-#include "ui/PlaceholderViews.h"
+#include "ui/VarnexView.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool CMainFrame::OnCreateClient(CCreateContext& context) {
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(true);
     CView* left = CreateView(context, context.m_newView);
-    CView* right = left ? CreateView(context, [] { return new CFilePlaceholderView; }) : nullptr;
+    CView* right = left ? CreateView(context, [] { return new CVarnexView; }) : nullptr;
     if (left == nullptr || right == nullptr) {
         delete splitter;  // takes the views made so far with it
         return false;

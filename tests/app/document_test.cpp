@@ -1,14 +1,15 @@
 // The document: save with its progress texts, the open and save failures, and the question
 // before changes are dropped.
 #include <QApplication>
-#include <QListWidget>
+#include <QTreeView>
 
 #include <tuple>
 
 #include "AppFixture.h"
 #include "framework/ProgressDlg.h"
 #include "framework/Resource.h"
-#include "ui/PlaceholderViews.h"
+#include "ui/LeftView.h"
+#include "ui/VarnexView.h"
 
 using varnex::test::AddFile;
 using varnex::test::FilePaths;
@@ -145,10 +146,10 @@ TEST_F(DocumentTest, AFailedOpenLeavesANewUntitledDocumentAndFreshViews) {
     Drain();
     Doc()->selectedFolder = Doc()->archive.folders;
     Doc()->SetModifiedFlag(true);
-    auto* folders = dynamic_cast<CPlaceholderView*>(Frame()->GetLeftPane());
-    auto* files = dynamic_cast<CPlaceholderView*>(Frame()->GetRightPane());
+    auto* folders = dynamic_cast<CLeftView*>(Frame()->GetLeftPane());
+    auto* files = dynamic_cast<CVarnexView*>(Frame()->GetRightPane());
     ASSERT_TRUE(folders && files);
-    ASSERT_EQ(files->List()->count(), 4);
+    ASSERT_EQ(files->GetAllFiles().size(), 4u);
 
     WriteAll(DataPath("bad.pak"), "NORK but not really");
     prompts.answers.push_back(IDNO);  // drop the changes
@@ -161,8 +162,10 @@ TEST_F(DocumentTest, AFailedOpenLeavesANewUntitledDocumentAndFreshViews) {
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_EQ(Doc()->selectedFolder, nullptr);
     EXPECT_EQ(Doc()->archive.fileCount, 0u);
-    EXPECT_EQ(folders->List()->count(), 1);  // "[Root]" only
-    EXPECT_EQ(files->List()->count(), 0);
+    const QAbstractItemModel* tree = folders->Tree()->model();
+    ASSERT_EQ(tree->rowCount(), 1);  // "[Root]" only
+    EXPECT_EQ(tree->rowCount(tree->index(0, 0)), 0);
+    EXPECT_TRUE(files->GetAllFiles().empty());
     EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
     EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
 

@@ -2,7 +2,6 @@
 // temporary directory and the About box.
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -11,7 +10,7 @@
 #include "AppFixture.h"
 #include "app/AboutDlg.h"
 #include "framework/Resource.h"
-#include "ui/PlaceholderViews.h"
+#include "ui/VarnexView.h"
 
 namespace fs = std::filesystem;
 using varnex::test::Exists;
@@ -49,9 +48,9 @@ TEST_F(AppTest, StartsWithTheArchiveNamedOnTheCommandLine) {
     EXPECT_EQ(RecentFiles(), QStringList{Q(path)});
     EXPECT_TRUE(prompts.asked.empty());
     // The views show the archive and the status bar counts it without any user action.
-    auto* files = dynamic_cast<CPlaceholderView*>(Frame()->GetRightPane());
+    auto* files = dynamic_cast<CVarnexView*>(Frame()->GetRightPane());
     ASSERT_NE(files, nullptr);
-    EXPECT_EQ(files->List()->count(), 3);
+    EXPECT_EQ(files->GetAllFiles().size(), 3u);
     EXPECT_EQ(Frame()->GetPaneText(1), "3 Files");
     EXPECT_EQ(Frame()->GetPaneText(2), "2 Folders");
 }

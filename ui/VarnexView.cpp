@@ -1,0 +1,279 @@
+#include "ui/VarnexView.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTreeView>
+
+#include <algorithm>
+#include <string>
+
+#include "app/NameText.h"
+#include "app/VarnexDoc.h"
+#include "archive/NameRules.h"
+#include "framework/FrameWnd.h"
+#include "framework/Prompts.h"
+#include "framework/Resource.h"
+#include "framework/WaitCursor.h"
+#include "ui/FileListModel.h"
+#include "ui/LeftView.h"
+
+namespace {
+
+constexpr int kColumnWidths[CFileListModel::ColumnCount] = {150, 150, 100, 50, 100};
+
+void SetUpView(QAbstractItemView* view, QAbstractItemModel* model) {
+    view->setModel(model);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view->setTextElideMode(Qt::ElideRight);
+}
+
+}  // namespace
+
+CVarnexView::CVarnexView()
+    : m_model(new CFileListModel(this)),
+      m_selection(nullptr),
+      m_stack(new QStackedWidget(this)),
+      m_details(new QTreeView(m_stack)),
+      m_icons(new QListView(m_stack)) {
+    setObjectName(QStringLiteral("rightPane"));
+    m_stack->setObjectName(QStringLiteral("fileStack"));
+    m_details->setObjectName(QStringLiteral("fileDetails"));
+    m_icons->setObjectName(QStringLiteral("fileIcons"));
+    m_details->setAccessibleName(QStringLiteral("Files"));
+    m_icons->setAccessibleName(QStringLiteral("Files"));
+
+    SetUpView(m_details, m_model);
+    SetUpView(m_icons, m_model);
+    // Both views share one selection; the ones setModel made are not needed.
+    QItemSelectionModel* own = m_icons->selectionModel();
+    m_selection = m_details->selectionModel();
+    m_icons->setSelectionModel(m_selection);
+    delete own;
+
+    m_details->setRootIsDecorated(false);
+    m_details->setItemsExpandable(false);
+    m_details->setUniformRowHeights(true);
+    m_details->setAllColumnsShowFocus(true);
+    m_details->header()->setSectionsClickable(true);
+    m_details->header()->setStretchLastSection(false);
+    for (int column = 0; column < CFileListModel::ColumnCount; ++column) {
+        m_details->setColumnWidth(column, kColumnWidths[column]);
+    }
+    m_icons->setUniformItemSizes(true);
+    m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setMovement(QListView::Static);
+    m_icons->setWrapping(true);
+
+    m_stack->addWidget(m_details);
+    m_stack->addWidget(m_icons);
+    SetControl(m_stack);
+    SetViewStyle(ViewStyle::Details);
+
+    m_model->SetRenameHandler(
+        [this](int row, const QString& text) { return OnEndLabelEdit(row, text); });
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
+        view->installEventFilter(this);
+        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (index.isValid()) ViewSelectedFile();
+        });
+    }
+
+    OnCommand(ID_EDIT_SELECT_ALL_FILES, [this] { OnSelectAllFiles(); });
+    OnCommand(ID_EDIT_RENAME_FILE, [this] { OnRenameFile(); });
+    OnCommand(ID_EDIT_DELETE_FILES, [this] { OnDeleteFiles(); });
+    OnUpdateCommand(ID_EDIT_SELECT_ALL_FILES,
+                    [this](CCmdUI* ui) { ui->Enable(m_model->rowCount() > 0); });
+    OnUpdateCommand(ID_EDIT_RENAME_FILE,
+                    [this](CCmdUI* ui) { ui->Enable(GetFocusedFile() != nullptr); });
+    OnUpdateCommand(ID_EDIT_DELETE_FILES,
+                    [this](CCmdUI* ui) { ui->Enable(m_selection->hasSelection()); });
+}
+
+CVarnexDoc* CVarnexView::GetVarnexDoc() const {
+    return dynamic_cast<CVarnexDoc*>(GetDocument());
+}
+
+void CVarnexView::OnInitialUpdate() {
+    Fill(nullptr);
+}
+
+void CVarnexView::OnUpdate(CView* sender, std::intptr_t hint, void*) {
+    // Only the tree's own selection changes name a folder; every other update shows again
+    // the folder the tree has selected.
+    if (qobject_cast<CLeftView*>(sender) != nullptr) {
+        Fill(reinterpret_cast<const varnex::FolderEntry*>(hint));
+        return;
+    }
+    const CVarnexDoc* doc = GetVarnexDoc();
+    Fill(doc != nullptr ? doc->selectedFolder : nullptr);
+}
+
+void CVarnexView::Fill(const varnex::FolderEntry* folder) {
+    CWaitCursor wait;
+    m_folder = folder;
+    const CVarnexDoc* doc = GetVarnexDoc();
+    m_model->Fill(doc != nullptr ? &doc->archive : nullptr, folder);
+    CurrentView()->scrollToTop();
+}
+
+QAbstractItemView* CVarnexView::CurrentView() const {
+    return m_style == ViewStyle::Details ? static_cast<QAbstractItemView*>(m_details)
+                                         : static_cast<QAbstractItemView*>(m_icons);
+}
+
+QWidget* CVarnexView::FocusTarget() const {
+    return CurrentView();
+}
+
+void CVarnexView::SetViewStyle(ViewStyle style) {
+    const bool hadFocus = m_stack->hasFocus() || (CurrentView() && CurrentView()->hasFocus());
+    m_style = style;
+    switch (style) {
+        case ViewStyle::LargeIcons:
+            m_icons->setViewMode(QListView::IconMode);
+            m_icons->setFlow(QListView::LeftToRight);
+            m_icons->setIconSize(QSize(32, 32));
+            break;
+        case ViewStyle::SmallIcons:
+            m_icons->setViewMode(QListView::ListMode);
+            m_icons->setFlow(QListView::LeftToRight);
+            m_icons->setIconSize(QSize(16, 16));
+            break;
+        case ViewStyle::List:
+            m_icons->setViewMode(QListView::ListMode);
+            m_icons->setFlow(QListView::TopToBottom);
+            m_icons->setIconSize(QSize(16, 16));
+            break;
+        case ViewStyle::Details:
+            break;
+    }
+    if (style != ViewStyle::Details) {
+        m_icons->setWrapping(true);
+        m_icons->setMovement(QListView::Static);
+        m_icons->setResizeMode(QListView::Adjust);
+    }
+    QAbstractItemView* view = CurrentView();
+    m_stack->setCurrentWidget(view);
+    m_stack->setFocusProxy(view);  // the focus goes to the page that is shown
+    if (hadFocus) view->setFocus(Qt::OtherFocusReason);
+    if (m_selection->currentIndex().isValid()) view->scrollTo(m_selection->currentIndex());
+}
+
+const varnex::FileEntry* CVarnexView::GetFocusedFile() const {
+    const QModelIndex current = m_selection->currentIndex();
+    if (!current.isValid() || !m_selection->isRowSelected(current.row(), QModelIndex())) {
+        return nullptr;
+    }
+    return m_model->FileAt(current.row());
+}
+
+std::vector<int> CVarnexView::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_selection->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    }
+    // Ranges may come in any order and overlap (a row selected twice by Ctrl-clicks).
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<const varnex::FileEntry*> CVarnexView::GetSelectedFiles() const {
+    std::vector<const varnex::FileEntry*> files;
+    for (const int row : SelectedRows()) files.push_back(m_model->FileAt(row));
+    return files;
+}
+
+std::vector<const varnex::FileEntry*> CVarnexView::GetAllFiles() const {
+    return m_model->Files();
+}
+
+void CVarnexView::OnSelectAllFiles() {
+    const int rows = m_model->rowCount();
+    if (rows == 0) return;
+    // One range; the current row (the focus) stays where it is.
+    const QItemSelection all(m_model->index(0, 0),
+                             m_model->index(rows - 1, CFileListModel::ColumnCount - 1));
+    m_selection->select(all, QItemSelectionModel::Select);
+}
+
+void CVarnexView::OnRenameFile() {
+    if (GetFocusedFile() == nullptr) return;
+    QAbstractItemView* view = CurrentView();
+    view->setFocus(Qt::OtherFocusReason);
+    view->edit(m_model->index(m_selection->currentIndex().row(), CFileListModel::NameColumn));
+}
+
+bool CVarnexView::OnEndLabelEdit(int row, const QString& text) {
+    auto* file = const_cast<varnex::FileEntry*>(m_model->FileAt(row));
+    CVarnexDoc* doc = GetVarnexDoc();
+    if (file == nullptr || doc == nullptr || text.isEmpty()) return false;
+    std::string name;
+    QString refusal;
+    if (!NameBytes(text, &name)) {
+        refusal = QStringLiteral("the name has no Windows-1252 form");
+    } else if (name == std::string_view(file->name, file->nameLength)) {
+        return false;  // unchanged
+    } else if (const char* reason = varnex::CheckFileName(name)) {
+        refusal = QString::fromUtf8(reason);
+    } else if (const varnex::FileEntry* other = doc->archive.FindFile(name.c_str(), file->folder);
+               other != nullptr && other != file) {
+        refusal = QStringLiteral("the folder holds the file \"%1\"")
+                      .arg(NameText({other->name, other->nameLength}));
+    } else if (const char* clash = varnex::CheckFileFolderClash(doc->archive, file->folder, name)) {
+        refusal = QString::fromUtf8(clash);
+    }
+    if (!refusal.isEmpty()) {
+        AfxMessageBox(QStringLiteral("ERROR: Cannot rename \"%1\" to \"%2\": %3.")
+                          .arg(NameText({file->name, file->nameLength}), text, refusal),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    file->SetName(name.c_str());
+    m_model->Renamed(row);
+    doc->SetModifiedFlag(true);
+    return true;
+}
+
+void CVarnexView::OnDeleteFiles() {
+    CVarnexDoc* doc = GetVarnexDoc();
+    const std::vector<int> rows = SelectedRows();
+    if (doc == nullptr || rows.empty()) return;
+    CWaitCursor wait;
+    for (const int row : rows) {
+        doc->archive.RemoveFile(const_cast<varnex::FileEntry*>(m_model->FileAt(row)));
+    }
+    const int first = rows.front();
+    m_model->RemoveRows(rows);
+    // The focus stays where the first deleted row was.
+    if (m_model->rowCount() > 0) {
+        const int row = std::min(first, m_model->rowCount() - 1);
+        m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    doc->SetModifiedFlag(true);
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostCommand(ID_UPDATE_STATUS);
+}
+
+void CVarnexView::ViewSelectedFile() {
+    if (CFrameWnd* frame = GetParentFrame()) frame->SendCommand(ID_VIEW_SELECTED_FILE);
+}
+
+bool CVarnexView::eventFilter(QObject* watched, QEvent* event) {
+    // Enter views the file; while a name is edited the editor has the keys, not the view.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            GetFocusedFile() != nullptr) {
+            ViewSelectedFile();
+            return true;
+        }
+    }
+    return CView::eventFilter(watched, event);
+}

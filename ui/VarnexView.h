@@ -1,0 +1,80 @@
+#pragma once
+// The right pane: the files of the folder selected in the tree, in one of four styles. One model
+// and one selection model are shown by a details view and an icon/list view in a stack, so a
+// change of style keeps rows, selection and focus.
+#include <cstdint>
+#include <vector>
+
+#include "framework/View.h"
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QStackedWidget;
+class QTreeView;
+class CFileListModel;
+class CVarnexDoc;
+
+namespace varnex {
+struct FileEntry;
+struct FolderEntry;
+}  // namespace varnex
+
+class CVarnexView : public CView {
+    Q_OBJECT
+  public:
+    /// The display styles of the list.
+    enum class ViewStyle { LargeIcons, SmallIcons, List, Details };
+
+    CVarnexView();
+
+    /// Lists the root's files.
+    void OnInitialUpdate() override;
+    /// Lists the folder the tree names (as hint when the tree sends), else the selected folder.
+    void OnUpdate(CView* sender, std::intptr_t hint, void* object) override;
+
+    /// Shows the rows in `style`; selection and focus stay.
+    void SetViewStyle(ViewStyle style);
+    /// The style the rows are shown in.
+    [[nodiscard]] ViewStyle GetViewStyle() const { return m_style; }
+
+    /// The file of the row that is focused and selected, or none.
+    [[nodiscard]] const varnex::FileEntry* GetFocusedFile() const;
+    /// The files of the selected rows, in row order.
+    [[nodiscard]] std::vector<const varnex::FileEntry*> GetSelectedFiles() const;
+    /// The files of all rows, in row order.
+    [[nodiscard]] std::vector<const varnex::FileEntry*> GetAllFiles() const;
+    /// The widget that shows the rows now (the one to focus).
+    [[nodiscard]] QWidget* FocusTarget() const;
+
+    /// The rows.
+    [[nodiscard]] CFileListModel* Model() const { return m_model; }
+    /// The selection shared by both views.
+    [[nodiscard]] QItemSelectionModel* Selection() const { return m_selection; }
+    /// The details view.
+    [[nodiscard]] QTreeView* DetailsView() const { return m_details; }
+    /// The icon and list view.
+    [[nodiscard]] QListView* IconView() const { return m_icons; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    [[nodiscard]] CVarnexDoc* GetVarnexDoc() const;
+    [[nodiscard]] QAbstractItemView* CurrentView() const;
+    [[nodiscard]] std::vector<int> SelectedRows() const;
+    void Fill(const varnex::FolderEntry* folder);
+    void OnSelectAllFiles();
+    void OnRenameFile();
+    void OnDeleteFiles();
+    bool OnEndLabelEdit(int row, const QString& text);
+    void ViewSelectedFile();
+
+    CFileListModel* m_model;
+    QItemSelectionModel* m_selection;
+    QStackedWidget* m_stack;
+    QTreeView* m_details;
+    QListView* m_icons;
+    ViewStyle m_style = ViewStyle::Details;
+    const varnex::FolderEntry* m_folder = nullptr;  // what the rows show
+};
