@@ -44,6 +44,7 @@ void Archive::Reset() {
     folderCount = fileCount = 0;
     folders = nullptr;
     files = nullptr;
+    index_.Clear();
     signature = SIGNATURE_DOCP;
 }
 
@@ -52,18 +53,19 @@ bool Archive::Fail(const std::string& text) {
     return false;
 }
 
+NameIndex& Archive::Index() const {
+    if (!index_.Built()) index_.Build(folders, files);
+    return index_;
+}
+
 FolderEntry* Archive::FindFolder(const char* name) const {
     if (!name || !*name) return nullptr;
-    for (FolderEntry* d = folders; d; d = d->next)
-        if (NamesEqual(d->name, name)) return d;
-    return nullptr;
+    return Index().FindFolder(name, folders);
 }
 
 FileEntry* Archive::FindFile(const char* name, const FolderEntry* folder) const {
     if (!name || !*name) return nullptr;
-    for (FileEntry* f = files; f; f = f->next)
-        if (f->folder == folder && NamesEqual(f->name, name)) return f;
-    return nullptr;
+    return Index().FindFile(name, folder, files);
 }
 
 FolderEntry* Archive::InsertFolder(const char* name) {
@@ -78,6 +80,7 @@ FolderEntry* Archive::InsertFolder(const char* name) {
     if (folders) folders->prev = d;
     folders = d;
     ++folderCount;
+    if (index_.Built()) index_.Add(d);
     return d;
 }
 
@@ -94,6 +97,7 @@ FileEntry* Archive::InsertFile(const char* name, FolderEntry* folder) {
     if (files) files->prev = f;
     files = f;
     ++fileCount;
+    if (index_.Built()) index_.Add(f);
     return f;
 }
 
@@ -107,6 +111,7 @@ void Archive::UnlinkFile(FileEntry* file) {
 
 uint32_t Archive::RemoveFile(FileEntry* file) {
     if (!file) return fileCount;
+    if (index_.Built()) index_.Remove(file);
     UnlinkFile(file);
     delete file;
     return --fileCount;
@@ -114,11 +119,17 @@ uint32_t Archive::RemoveFile(FileEntry* file) {
 
 uint32_t Archive::RemoveFolder(FolderEntry* folder) {
     if (!folder) return folderCount;
-    for (FileEntry* f = files; f;) {
-        FileEntry* next = f->next;
-        if (f->folder == folder) RemoveFile(f);
-        f = next;
+    // The index lists the folder's files, so removing many folders never walks all files.
+    NameIndex& index = Index();
+    if (const NameIndex::FileMap* own = index.FilesIn(folder)) {
+        for (const auto& [name, file] : *own) {
+            UnlinkFile(file);
+            delete file;
+            --fileCount;
+        }
+        index.DropFolderFiles(folder);
     }
+    index.Remove(folder);
     if (folder->prev)
         folder->prev->next = folder->next;
     else
@@ -126,6 +137,23 @@ uint32_t Archive::RemoveFolder(FolderEntry* folder) {
     if (folder->next) folder->next->prev = folder->prev;
     delete folder;
     return --folderCount;
+}
+
+template <typename Record>
+bool Archive::RenameRecord(Record* record, const char* name) {
+    if (!record || !name || !*name) return false;
+    if (index_.Built()) index_.Remove(record);
+    record->SetName(name);
+    if (index_.Built()) index_.Add(record);
+    return true;
+}
+
+bool Archive::RenameFolder(FolderEntry* folder, const char* name) {
+    return RenameRecord(folder, name);
+}
+
+bool Archive::RenameFile(FileEntry* file, const char* name) {
+    return RenameRecord(file, name);
 }
 
 }  // namespace varnex

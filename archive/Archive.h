@@ -9,6 +9,7 @@
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
 #include "archive/File.h"
+#include "archive/NameIndex.h"
 
 namespace varnex {
 
@@ -40,9 +41,9 @@ class Archive {
     /// Writes the archive to `path` and makes it the source; on failure nothing changes.
     [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
 
-    /// The first folder named `name` (ASCII case folded), or none.
+    /// The first folder in list order named `name` (ASCII case folded), or none.
     [[nodiscard]] FolderEntry* FindFolder(const char* name) const;
-    /// The first file named `name` in `folder` (none = root), or none.
+    /// The first file in list order named `name` in `folder` (none = root), or none.
     [[nodiscard]] FileEntry* FindFile(const char* name, const FolderEntry* folder) const;
     /// A new folder record at the head of the list, or none for an empty name.
     FolderEntry* InsertFolder(const char* name);
@@ -52,6 +53,11 @@ class Archive {
     uint32_t RemoveFolder(FolderEntry* folder);
     /// Removes the file record; returns the new fileCount.
     uint32_t RemoveFile(FileEntry* file);
+    /// Renames a folder record alone (its files stay with it); false for an empty name.
+    bool RenameFolder(FolderEntry* folder, const char* name);
+    /// Renames a file record; false for an empty name. Live records are renamed only through
+    /// these two, never by SetName, so that the look-ups keep finding them.
+    bool RenameFile(FileEntry* file, const char* name);
 
     /// A new empty buffer holding one reference, or none.
     [[nodiscard]] DataBuffer* NewBuffer();
@@ -74,7 +80,7 @@ class Archive {
     uint32_t fileCount = 0;
     FolderEntry* folders = nullptr;
     FileEntry* files = nullptr;
-    char scratchPath[260] = {};
+    char scratchPath[260] = {};  // the name the scratch file was made under; removed at once
     uint32_t signature = SIGNATURE_DOCP;
 
   private:
@@ -83,12 +89,18 @@ class Archive {
 
     bool Fail(const std::string& text);
     void UnlinkFile(FileEntry* file);
+    NameIndex& Index() const;
+    template <typename Record>
+    bool RenameRecord(Record* record, const char* name);
 
     File source_;
     File scratch_;
     uint64_t scratchEnd_ = 0;
     std::string sourcePath_;
     std::string lastError_;
+    // Built at the first look-up after Reset, then kept up to date by every change of a name or
+    // of the lists; the reader fills the lists after its Reset, so it needs no part in it.
+    mutable NameIndex index_;
 };
 
 }  // namespace varnex

@@ -1,11 +1,119 @@
 #include "archive/FolderTree.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "archive/Archive.h"
 #include "archive/NameRules.h"
 
 namespace varnex {
+namespace {
+
+// Calls `level(name, last)` for each '\'-separated level of `path`. An empty level is a level
+// of its own, so a damaged name keeps its shape and stays reachable.
+template <typename Fn>
+void ForEachLevel(std::string_view path, Fn level) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find('\\', start);
+        bool last = end == std::string_view::npos;
+        level(path.substr(start, last ? std::string_view::npos : end - start), last);
+        if (last) return;
+        start = end + 1;
+    }
+}
+
+std::string_view NameOf(const FolderEntry* folder) {
+    return {folder->name, folder->nameLength};
+}
+
+}  // namespace
+
+const FolderNode* FolderNode::Child(std::string_view name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+std::string FolderNode::Path() const {
+    std::vector<const FolderNode*> levels;
+    for (const FolderNode* n = this; n && !n->IsRoot(); n = n->parent_) levels.push_back(n);
+    std::string path;
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        if (!path.empty() || it != levels.rbegin()) path.push_back('\\');
+        path.append((*it)->name_);
+    }
+    return path;
+}
+
+FolderTree::FolderTree() = default;
+
+FolderTree::FolderTree(const Archive& archive) {
+    Build(archive);
+}
+
+void FolderTree::Build(const Archive& archive) {
+    root_.entries_.clear();
+    root_.children_.clear();
+    root_.byName_.clear();
+    nodes_.clear();
+    byEntry_.clear();
+    byEntry_.reserve(archive.folderCount);
+    for (FolderEntry* entry = archive.folders; entry; entry = entry->next) {
+        FolderNode* node = &root_;
+        ForEachLevel(NameOf(entry), [&](std::string_view level, bool last) {
+            node = Level(node, level);
+            if (!last) return;
+            // The record's own spelling names its level; an implied spelling gives way to it.
+            // Folded-equal names have one length, so the keys viewing them stay valid.
+            if (node->entries_.empty()) node->name_.replace(0, level.size(), level);
+            node->entries_.push_back(entry);
+        });
+        byEntry_.emplace(entry, node);
+    }
+    SortChildren(root_);
+}
+
+FolderNode* FolderTree::Level(FolderNode* parent, std::string_view name) {
+    auto it = parent->byName_.find(name);
+    if (it != parent->byName_.end()) return it->second;
+    FolderNode& node = nodes_.emplace_back();
+    node.name_.assign(name);
+    node.parent_ = parent;
+    parent->children_.push_back(&node);
+    parent->byName_.emplace(node.name_, &node);
+    return &node;
+}
+
+void FolderTree::SortChildren(FolderNode& root) {
+    // Iterative, so a deep chain of levels cannot exhaust the stack.
+    std::vector<FolderNode*> pending{&root};
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        std::sort(node->children_.begin(), node->children_.end(),
+                  [](const FolderNode* a, const FolderNode* b) {
+                      return CompareNames(a->name_.c_str(), b->name_.c_str()) < 0;
+                  });
+        for (const FolderNode* child : node->children_) {
+            if (!child->children_.empty()) pending.push_back(const_cast<FolderNode*>(child));
+        }
+    }
+}
+
+const FolderNode* FolderTree::Find(std::string_view path) const {
+    const FolderNode* node = &root_;
+    if (path.empty()) return node;
+    ForEachLevel(path, [&](std::string_view level, bool) {
+        if (node) node = node->Child(level);
+    });
+    return node;
+}
+
+const FolderNode* FolderTree::NodeOf(const FolderEntry* folder) const {
+    auto it = byEntry_.find(folder);
+    return it == byEntry_.end() ? nullptr : it->second;
+}
 
 bool IsFolderOrBelow(std::string_view name, std::string_view folder) {
     if (folder.empty() || name.size() < folder.size()) return false;
@@ -16,24 +124,57 @@ bool IsFolderOrBelow(std::string_view name, std::string_view folder) {
 std::vector<FolderEntry*> FoldersAtOrBelow(const Archive& archive, std::string_view path) {
     std::vector<FolderEntry*> tree;
     for (FolderEntry* entry = archive.folders; entry; entry = entry->next) {
-        if (IsFolderOrBelow({entry->name, entry->nameLength}, path)) tree.push_back(entry);
+        if (IsFolderOrBelow(NameOf(entry), path)) tree.push_back(entry);
     }
     return tree;
 }
 
 size_t RemoveFolders(Archive& archive, const std::vector<FolderEntry*>& folders) {
-    std::unordered_set<const FolderEntry*> doomed(folders.begin(), folders.end());
-    size_t removed = 0;
-    for (FileEntry* file = archive.files; file;) {
-        FileEntry* next = file->next;
-        if (file->folder && doomed.count(file->folder)) {
-            archive.RemoveFile(file);
-            ++removed;
-        }
-        file = next;
-    }
+    size_t before = archive.fileCount;
     for (FolderEntry* folder : folders) archive.RemoveFolder(folder);
-    return removed;
+    return before - archive.fileCount;
+}
+
+size_t RemoveFolderTree(Archive& archive, std::string_view path) {
+    return RemoveFolders(archive, FoldersAtOrBelow(archive, path));
+}
+
+const char* RenameFolderTree(Archive& archive, std::string_view path, std::string_view newName) {
+    std::vector<FolderEntry*> moving = FoldersAtOrBelow(archive, path);
+    if (moving.empty()) return "no such folder";
+    if (const char* reason = CheckFolderPath(newName)) return reason;
+    std::string level(newName);
+    std::replace(level.begin(), level.end(), '/', '\\');
+    size_t separator = path.rfind('\\');
+    size_t parentLength = separator == std::string_view::npos ? 0 : separator + 1;
+    std::string newPath = std::string(path.substr(0, parentLength)) + level;
+
+    // Every new name is made and checked before anything changes.
+    std::vector<std::string> names;
+    names.reserve(moving.size());
+    for (const FolderEntry* folder : moving) {
+        std::string_view name = NameOf(folder);
+        names.push_back(std::string(name.substr(0, parentLength)) + level +
+                        std::string(name.substr(path.size())));
+        if (names.back().size() > MAX_NAME_LENGTH) return "longer than 255 bytes";
+    }
+    // Only what stays behind can clash: the moved folders and their files move together.
+    std::unordered_set<const FolderEntry*> moved(moving.begin(), moving.end());
+    for (const FolderEntry* folder = archive.folders; folder; folder = folder->next) {
+        if (!moved.count(folder) && IsFolderOrBelow(NameOf(folder), newPath)) {
+            return "a folder of that name exists";
+        }
+    }
+    std::string filePath;
+    for (const FileEntry* file = archive.files; file; file = file->next) {
+        if (file->folder && moved.count(file->folder)) continue;
+        filePath.clear();
+        if (file->folder) filePath.append(NameOf(file->folder)).push_back('\\');
+        filePath.append(file->name, file->nameLength);
+        if (IsFolderOrBelow(newPath, filePath)) return "a file of that name exists";
+    }
+    for (size_t i = 0; i < moving.size(); ++i) archive.RenameFolder(moving[i], names[i].c_str());
+    return nullptr;
 }
 
 }  // namespace varnex
