@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "archive/NameRules.h"
+
 namespace varnex {
 namespace {
 
 const char kNoExtension[] = "";
-
-// Only ASCII letters fold; every other byte compares by its unsigned value, whatever the locale.
-inline unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
 
 unsigned CopyName(const char* text, size_t n, char* name) {
     if (n > MAX_NAME_LENGTH) n = MAX_NAME_LENGTH;
@@ -39,7 +36,9 @@ int CompareNames(const char* a, const char* b) {
     const auto* x = reinterpret_cast<const unsigned char*>(a);
     const auto* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {
-        int d = int(Fold(*x)) - int(Fold(*y));
+        // Every byte but A-Z compares by its unsigned value, whatever the locale.
+        int d = int(static_cast<unsigned char>(FoldNameChar(char(*x)))) -
+                int(static_cast<unsigned char>(FoldNameChar(char(*y))));
         if (d != 0 || *x == 0) return d;
     }
 }

@@ -19,7 +19,8 @@ struct FolderEntry {
     FolderEntry* prev;
     FolderEntry* next;
 
-    /// Names the folder: the first 255 bytes of `text`.
+    /// Names the folder: the first 255 bytes of `text`. A record in an Archive is renamed
+    /// through Archive::RenameFolder instead, which keeps its name index right.
     void SetName(const char* text);
 };
 
@@ -35,7 +36,8 @@ struct FileEntry {
     FileEntry* next;
     FolderEntry* folder;  // none means the root
 
-    /// Names the file: the first 255 bytes of `text`; recomputes `extension`.
+    /// Names the file: the first 255 bytes of `text`; recomputes `extension`. A record in an
+    /// Archive is renamed through Archive::RenameFile instead.
     void SetName(const char* text);
     /// Names the file from `length` bytes as stored in an archive (at most 255).
     void SetName(const char* bytes, unsigned length);
