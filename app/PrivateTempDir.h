@@ -1,7 +1,7 @@
 #pragma once
 // The process's private temporary directory. While it exists TMPDIR and TMP name it, so the
-// archive's scratch file, a save's temporary file and viewed files all land inside it; at exit
-// it is removed with everything in it.
+// archive's scratch file and viewed files land inside it (a save writes its new file beside the
+// archive instead); at exit it is removed with everything in it.
 #include <optional>
 #include <string>
 

@@ -143,7 +143,9 @@ class ArchiveReader {
 bool Archive::Open(const char* path) {
     Reset();
     if (!path || !*path) return Fail("no archive path given");
-    if (!source_.OpenRead(path)) return Fail(SystemErrorText());
+    bool notRegular = false;
+    if (!source_.OpenRegular(path, &notRegular))
+        return Fail(notRegular ? "not a regular file" : SystemErrorText());
     long long size = source_.Size();
     uint8_t raw[HEADER_SIZE] = {};
     if (size < 0 || !source_.ReadExactAt(0, raw, HEADER_SIZE)) {

@@ -1,17 +1,23 @@
-// Archive::Sort and Archive::Save. A save writes the whole new archive into a temporary file
-// beside the target, flushes it, and renames it over the target, so the target is either the old
-// file or the complete new one. The records are moved to the new file only once it is in place.
+// Archive::Sort and Archive::Save. A save writes the whole new archive into a file that has no
+// name until it is complete, beside the target, flushes it, and renames it over the target, so
+// the target is either the old file or the complete new one. An archive is never rewritten in
+// place. The records are moved to the new file only once it is in place.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/ArchivePath.h"
+#include "archive/Codepage.h"
+#include "archive/ReplacementFile.h"
 
 namespace varnex {
 namespace {
@@ -35,12 +41,6 @@ void Relink(std::vector<T*>& order, T** head) {
     *head = order.empty() ? nullptr : order.front();
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A symbolic link is saved through: its destination is replaced and the link stays a link.
 std::string ResolveTarget(const std::string& path) {
     struct stat st;
@@ -57,12 +57,15 @@ std::string ResolveTarget(const std::string& path) {
     return dest[0] == '/' ? dest : DirectoryOf(path) + "/" + dest;
 }
 
-unsigned TargetMode(const std::string& target) {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+unsigned NewFileMode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// An entry's path as messages show it.
+std::string Shown(const FileEntry& f) {
+    return Cp1252ToUtf8(FilePath(f));
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -117,14 +120,6 @@ class ArchiveWriter {
     ArchiveWriter(Archive& a, const char* path, SaveProgressFn progress, void* user)
         : a_(a), path_(path), target_(ResolveTarget(path)), progress_(progress), user_(user) {}
 
-    ~ArchiveWriter() {
-        if (!tempPath_.empty()) {
-            temp_.Close();
-            DeletePath(tempPath_);
-        }
-        if (!backupPath_.empty()) DeletePath(backupPath_);
-    }
-
     bool Run() {
         try {
             if (!Prepare() || !WriteData()) return false;
@@ -148,6 +143,26 @@ class ArchiveWriter {
 
     bool Fail(const std::string& what) { return a_.Fail(what + ": " + SystemErrorText()); }
 
+    // The file that is replaced must be a regular file its user may write: a read-only archive
+    // is refused even for a user (root) whom the system would let replace it.
+    bool CheckTarget() {
+        struct stat st;
+        if (stat(target_.c_str(), &st) != 0) {
+            if (errno == ENOENT) return true;
+            return Fail("cannot examine " + target_);
+        }
+        if (!S_ISREG(st.st_mode)) return a_.Fail(target_ + ": not a regular file");
+        if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+            return a_.Fail(target_ +
+                           " is read-only (no write permission); save it under another name "
+                           "(Save As)");
+        existed_ = true;
+        mode_ = st.st_mode & 07777;
+        uid_ = st.st_uid;
+        gid_ = st.st_gid;
+        return true;
+    }
+
     bool Prepare() {
         uint64_t total = HEADER_SIZE;
         for (FileEntry* f = a_.files; f; f = f->next)
@@ -155,21 +170,34 @@ class ArchiveWriter {
         for (FolderEntry* d = a_.folders; d; d = d->next) total += d->nameLength + 1;
         if (total > UINT32_MAX)
             return a_.Fail("the archive would be larger than 4 GiB, which its format cannot hold");
+        if (!CheckTarget()) return false;
         offsets_.reserve(a_.fileCount);
         dir_ = DirectoryOf(target_);
-        if (temp_.CreateUnique(dir_, "Pak", &tempPath_)) return true;
-        // The target's directory takes no new file: build the archive in the temporary
-        // directory and copy it over the target instead.
-        tempPath_.clear();
-        inPlace_ = true;
-        if (temp_.CreateUnique(TempDirectory(), "Pak", &tempPath_)) return true;
-        tempPath_.clear();
-        return Fail("cannot create a temporary file");
+        if (temp_.Create(dir_)) return true;
+        // Writing over the target itself would destroy it if the save were interrupted.
+        return a_.Fail("cannot create a new file in " + dir_ + ": " + SystemErrorText() +
+                       "; an archive is never rewritten in place: save it under another name "
+                       "in a writable directory (Save As)");
+    }
+
+    // A block that lies outside its file is named before anything is copied.
+    bool CheckBlock(const FileEntry* f) {
+        auto known = sizes_.find(f->dataFile);
+        if (known == sizes_.end()) {
+            long long size = f->dataFile->Size();
+            if (size < 0) return Fail("cannot read the data of " + Shown(*f));
+            known = sizes_.emplace(f->dataFile, uint64_t(size)).first;
+        }
+        if (uint64_t(f->dataOffset) + f->storedSize <= known->second) return true;
+        return a_.Fail("damaged archive: the data of " + Shown(*f) + " lie outside the file");
     }
 
     bool FlushRun() {
-        if (runSize_ && !temp_.CopyFrom(*runFile_, runSource_, runTarget_, runSize_))
-            return Fail("cannot copy the data of the files");
+        if (runSize_ && !temp_.file().CopyFrom(*runFile_, runSource_, runTarget_, runSize_)) {
+            std::string which = Shown(*runFirst_);
+            if (runLast_ != runFirst_) which += " to " + Shown(*runLast_);
+            return Fail("cannot copy the data of " + which);
+        }
         runSize_ = 0;
         return true;
     }
@@ -183,7 +211,8 @@ class ArchiveWriter {
             Report(SAVE_STAGE_ENTRY, f->name);
             offsets_.push_back(uint32_t(pos));
             if (f->storedSize == 0) continue;
-            if (!f->dataFile) return a_.Fail(std::string("file ") + f->name + " has no data");
+            if (!f->dataFile) return a_.Fail("the entry " + Shown(*f) + " has no data");
+            if (!CheckBlock(f)) return false;
             bool joins = runSize_ && f->dataFile == runFile_ &&
                          f->dataOffset == runSource_ + runSize_ && runSize_ < kMaxRun;
             if (!joins) {
@@ -191,7 +220,9 @@ class ArchiveWriter {
                 runFile_ = f->dataFile;
                 runSource_ = f->dataOffset;
                 runTarget_ = pos;
+                runFirst_ = f;
             }
+            runLast_ = f;
             runSize_ += f->storedSize;
             pos += f->storedSize;
         }
@@ -208,7 +239,7 @@ class ArchiveWriter {
             PutName(table, d->nameLength, d->name);
         }
         folderTable_ = uint32_t(tablePos_);
-        if (!temp_.WriteAt(tablePos_, table.data(), table.size()))
+        if (!temp_.file().WriteAt(tablePos_, table.data(), table.size()))
             return Fail("cannot write the folder table");
         fileTable_ = uint32_t(tablePos_ + table.size());
         table.clear();
@@ -220,7 +251,7 @@ class ArchiveWriter {
             PutU32(table, f->storedSize);
             if (a_.signature == SIGNATURE_DOCP) PutU32(table, f->originalSize);
         }
-        if (!temp_.WriteAt(fileTable_, table.data(), table.size()))
+        if (!temp_.file().WriteAt(fileTable_, table.data(), table.size()))
             return Fail("cannot write the file table");
         return true;
     }
@@ -234,52 +265,21 @@ class ArchiveWriter {
         StoreU32(h + 12, folderTable_);
         StoreU32(h + 16, a_.fileCount);
         StoreU32(h + 20, fileTable_);
-        if (!temp_.WriteAt(0, h, HEADER_SIZE)) return Fail("cannot write the header");
-        if (!temp_.SetMode(TargetMode(target_))) return Fail("cannot set the file's permissions");
-        if (!temp_.Sync()) return Fail("cannot flush the new archive to disk");
+        File& out = temp_.file();
+        if (!out.WriteAt(0, h, HEADER_SIZE)) return Fail("cannot write the header");
+        // Owner before mode: giving a file away clears its set-id bits.
+        if (existed_ && !out.SetOwner(uid_, gid_))
+            return Fail("cannot give the new archive the old one's owner");
+        if (!out.SetMode(existed_ ? mode_ : NewFileMode()))
+            return Fail("cannot set the file's permissions");
+        if (!out.Sync()) return Fail("cannot flush the new archive to disk");
         return true;
     }
 
     bool Replace() {
-        if (inPlace_) return CopyOverTarget();
-        // Opened before the rename, so the new source cannot fail to open afterwards.
-        if (!newSource_.OpenRead(tempPath_)) return Fail("cannot reopen the new archive");
-        if (!RenameFile(tempPath_, target_)) return Fail("cannot replace " + target_);
-        tempPath_.clear();
+        if (!temp_.Replace(target_, &newSource_)) return Fail("cannot replace " + target_);
         SyncDirectory(dir_);
         return true;
-    }
-
-    // The fallback when no temporary file can live beside the target: keep a copy of the old
-    // target, copy the new archive over it, and put the old bytes back if that fails.
-    bool CopyOverTarget() {
-        long long size = temp_.Size();
-        if (size < 0) return Fail("cannot read the new archive");
-        File old, backup;
-        bool hadTarget = old.OpenRead(target_);
-        long long oldSize = hadTarget ? old.Size() : 0;
-        if (hadTarget &&
-            (oldSize < 0 || !backup.CreateUnique(TempDirectory(), "Pak", &backupPath_) ||
-             !backup.CopyFrom(old, 0, 0, uint64_t(oldSize))))
-            return Fail("cannot keep a copy of " + target_);
-        File out;
-        if (out.Create(target_, TargetMode(target_)) && out.CopyFrom(temp_, 0, 0, uint64_t(size)) &&
-            out.Sync() && newSource_.OpenRead(target_))
-            return true;
-        std::string why = "cannot write " + target_ + ": " + SystemErrorText();
-        if (hadTarget) {
-            out.Close();
-            File restore;
-            if (!restore.Create(target_, TargetMode(target_)) ||
-                !restore.CopyFrom(backup, 0, 0, uint64_t(oldSize)) || !restore.Sync())
-                why += "; the old archive is kept at " + backupPath_;
-            else
-                DeletePath(backupPath_);
-            backupPath_.clear();
-        } else {
-            DeletePath(target_);
-        }
-        return a_.Fail(why);
     }
 
     bool Undo() {
@@ -302,14 +302,19 @@ class ArchiveWriter {
     }
 
     Archive& a_;
-    std::string path_, target_, dir_, tempPath_, backupPath_;
+    std::string path_, target_, dir_;
     SaveProgressFn progress_;
     void* user_;
-    File temp_, newSource_;
-    bool inPlace_ = false;
+    ReplacementFile temp_;
+    File newSource_;
+    bool existed_ = false;
+    unsigned mode_ = 0, uid_ = 0, gid_ = 0;
     std::vector<uint32_t> offsets_;
     std::vector<uint32_t> oldIndex_;
+    std::map<const File*, uint64_t> sizes_;
     File* runFile_ = nullptr;
+    const FileEntry* runFirst_ = nullptr;
+    const FileEntry* runLast_ = nullptr;
     uint64_t runSource_ = 0, runTarget_ = 0, runSize_ = 0, tablePos_ = 0;
     uint32_t folderTable_ = 0, fileTable_ = 0;
 };

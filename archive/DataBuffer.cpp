@@ -18,10 +18,12 @@ int MulDiv(uint32_t a, uint32_t b, uint32_t c) {
     return int((uint64_t(a) * b + c / 2) / c);
 }
 
-bool CompressionWorthKeeping(uint32_t compressedSize, uint32_t originalSize) {
+bool CompressionWorthKeeping(uint64_t compressedSize, uint32_t originalSize) {
+    // A result the format's 32-bit sizes cannot hold is never kept, whatever its ratio.
+    if (compressedSize > UINT32_MAX) return false;
     // Judged against the bound, not the original size; an equal size would read as plain data.
     uint64_t bound = CompressBound(originalSize);
-    uint64_t percent = (uint64_t(compressedSize) * 100 + bound / 2) / bound;
+    uint64_t percent = (compressedSize * 100 + bound / 2) / bound;
     return percent <= 80 && compressedSize != originalSize;
 }
 
@@ -134,7 +136,9 @@ bool DataBuffer::Compress(int level) {
         lastError_ = std::string("zlib: ") + zError(rc);
         return false;
     }
-    if (!CompressionWorthKeeping(uint32_t(destLen), originalSize_)) {
+    // Judged on zlib's full 64-bit length: cut to 32 bits, a result just over 4 GiB would look
+    // small and be kept as a broken stream.
+    if (!CompressionWorthKeeping(uint64_t(destLen), originalSize_)) {
         std::free(block);
         return true;
     }

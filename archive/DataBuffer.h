@@ -59,8 +59,8 @@ class DataBuffer {
     std::string lastError_;
 };
 
-/// True when keeping `compressedSize` bytes out of a buffer with the given bound is worth it.
-[[nodiscard]] bool CompressionWorthKeeping(uint32_t compressedSize, uint32_t originalSize);
+/// True when keeping a `compressedSize`-byte result of `originalSize` bytes is worth it and fits.
+[[nodiscard]] bool CompressionWorthKeeping(uint64_t compressedSize, uint32_t originalSize);
 /// The room Compress gives zlib: original + original/100 + 16.
 [[nodiscard]] uint64_t CompressBound(uint32_t originalSize);
 /// Windows MulDiv rounding of a*b/c with a 64-bit intermediate; -1 when c is 0.

@@ -98,6 +98,38 @@ bool File::Create(const std::string& path, unsigned mode) {
     return fd_ >= 0;
 }
 
+bool File::OpenRegular(const std::string& path, bool* notRegular) {
+    Close();
+    *notRegular = false;
+    if (!FaultInjector::Pass()) return false;
+    // O_NONBLOCK: opening a pipe without a writer would otherwise wait for one.
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return false;
+    struct stat st;
+    bool stated = fstat(fd_, &st) == 0;
+    if (stated && S_ISREG(st.st_mode)) return true;
+    *notRegular = stated;
+    int saved = errno;
+    Close();
+    errno = saved;
+    return false;
+}
+
+bool File::CreateUnnamed(const std::string& dir) {
+    Close();
+    if (!FaultInjector::Pass()) return false;
+    fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd_ >= 0;
+}
+
+bool File::LinkAs(const std::string& self, const std::string& path) {
+    if (!FaultInjector::Pass()) return false;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc, a privileged process can still link the descriptor itself.
+    if (errno != ENOENT) return false;
+    return linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 bool File::CreateUnique(const std::string& dir, const char* prefix, std::string* path) {
     Close();
     if (!FaultInjector::Pass()) return false;
@@ -187,6 +219,11 @@ bool File::SetMode(unsigned mode) {
     return fchmod(fd_, mode_t(mode)) == 0;
 }
 
+bool File::SetOwner(unsigned uid, unsigned gid) {
+    if (!FaultInjector::Pass()) return false;
+    return fchown(fd_, uid_t(uid), gid_t(gid)) == 0 || errno == EPERM;
+}
+
 bool File::Close() {
     if (fd_ < 0) return true;
     int rc = close(fd_);
@@ -198,6 +235,12 @@ std::string TempDirectory() {
     const char* dir = std::getenv("TMPDIR");
     if (dir && *dir) return dir;
     return "/tmp";
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

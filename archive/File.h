@@ -34,8 +34,15 @@ class File {
     [[nodiscard]] bool OpenRead(const std::string& path);
     /// Creates (or truncates) a file for reading and writing with the given permission bits.
     [[nodiscard]] bool Create(const std::string& path, unsigned mode = 0666);
+    /// Opens an existing regular file for reading; a pipe, device or directory is refused at
+    /// once, never waited on, with *notRegular set.
+    [[nodiscard]] bool OpenRegular(const std::string& path, bool* notRegular);
     /// Creates a new unique file "<dir>/<prefix>XXXXXX" with mode 0600; writes its path.
     [[nodiscard]] bool CreateUnique(const std::string& dir, const char* prefix, std::string* path);
+    /// Creates a file without a name in `dir` (O_TMPFILE, mode 0600); LinkAs names it.
+    [[nodiscard]] bool CreateUnnamed(const std::string& dir);
+    /// Gives the open file the new name `path`; `self` is its /proc/self/fd path.
+    [[nodiscard]] bool LinkAs(const std::string& self, const std::string& path);
     /// Reads up to `size` bytes at `offset`; returns the count read, or -1 on error.
     [[nodiscard]] long long ReadAt(uint64_t offset, void* data, size_t size);
     /// Reads exactly `size` bytes at `offset`; false on error or end of file.
@@ -52,6 +59,8 @@ class File {
     [[nodiscard]] bool Sync();
     /// Sets the permission bits.
     [[nodiscard]] bool SetMode(unsigned mode);
+    /// Sets owner and group; a process that may not give the file away (EPERM) leaves them.
+    [[nodiscard]] bool SetOwner(unsigned uid, unsigned gid);
     /// Closes the file; false when the system reported an error on close.
     bool Close();
     /// True while a file is open.
@@ -65,6 +74,8 @@ class File {
 
 /// The system's temporary directory: $TMPDIR, else /tmp.
 [[nodiscard]] std::string TempDirectory();
+/// The directory part of a path: "." for a bare name, "/" for a name in the root.
+[[nodiscard]] std::string DirectoryOf(const std::string& path);
 /// Renames `from` to `to`, replacing `to` atomically.
 [[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
 /// Deletes a file; true when it is gone.

@@ -7,6 +7,7 @@
 #include "archive/Archive.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/EditSession.h"
 #include "cli/ProgressBar.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ImportEngine.h"
@@ -47,8 +48,9 @@ uint32_t ReportMissing(const std::vector<std::string>& sources) {
 
 int RunAdd(const AddArgs& args) {
     Archive archive;
-    bool isNew = !ExistsOnDisk(args.archive);
-    if (!isNew && !OpenArchive(archive, args.archive)) return EXIT_FAILED;
+    EditSession edit;  // held until the save is done; a new archive's creation is locked too
+    if (!edit.Begin(archive, args.archive, true)) return EXIT_FAILED;
+    bool isNew = edit.IsNew();
     ImportRequest request{args.sources, args.level, args.into.empty(), args.replace,
                           args.recursive};
     ImportTarget target;

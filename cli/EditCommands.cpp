@@ -11,13 +11,15 @@
 #include "archive/FolderTree.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/EditSession.h"
 
 namespace varnex::cli {
 namespace {
 
 int RunMkdir(const std::string& path, const std::string& typed) {
     Archive archive;
-    if (!OpenArchive(archive, path)) return EXIT_FAILED;
+    EditSession edit;  // held until the save is done
+    if (!edit.Begin(archive, path)) return EXIT_FAILED;
     std::string folder;
     if (!ToArchivePath(path, typed, &folder) || !CheckNewName(path, folder)) return EXIT_FAILED;
     if (archive.FindFolder(folder.c_str())) return EXIT_DONE;
@@ -52,7 +54,8 @@ bool RemovePath(Archive& archive, const std::string& path, const std::string& ty
 
 int RunRm(const std::string& path, bool recursive, const std::vector<std::string>& items) {
     Archive archive;
-    if (!OpenArchive(archive, path)) return EXIT_FAILED;
+    EditSession edit;  // held until the save is done
+    if (!edit.Begin(archive, path)) return EXIT_FAILED;
     bool changed = false;
     bool failed = false;
     for (const std::string& typed : items) {
@@ -110,7 +113,8 @@ bool RenameFolderTree(const std::string& path, const std::vector<FolderEntry*>& 
 
 int RunRename(const std::string& path, const std::string& typedOld, const std::string& typedNew) {
     Archive archive;
-    if (!OpenArchive(archive, path)) return EXIT_FAILED;
+    EditSession edit;  // held until the save is done
+    if (!edit.Begin(archive, path)) return EXIT_FAILED;
     std::string oldPath, newName;
     if (!ToArchivePath(path, typedOld, &oldPath) || !ToNewName(path, typedNew, &newName)) {
         return EXIT_FAILED;

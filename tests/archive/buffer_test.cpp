@@ -17,7 +17,8 @@ DataBuffer* Filled(const std::string& bytes) {
 
 TEST(Buffer, KeepsCompressionOnlyWhenWorthIt) {
     struct Case {
-        uint32_t compressed, original;
+        uint64_t compressed;
+        uint32_t original;
         bool kept;
     } cases[] = {
         {820, 1000, true},   // 820 of bound 1026 rounds to 80 %
@@ -25,6 +26,11 @@ TEST(Buffer, KeepsCompressionOnlyWhenWorthIt) {
         {20, 10, true},      // tiny inputs may grow and still count as compressed
         {10, 10, false},     // an equal size would read as plain data
         {0, 0, false},
+        {3'000'000'000, 4'000'000'000, true},  // 74 %: the percentage needs 64 bits
+        // Results the 32-bit format cannot hold are stored plain, never cut to their low bits.
+        {(1ull << 32) + 5, 100, false},
+        {(1ull << 32) + 1000, 4'294'000'000, false},
+        {1ull << 32, UINT32_MAX, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompressionWorthKeeping(c.compressed, c.original), c.kept)

@@ -81,11 +81,30 @@ TEST(SaveFaults, SavingOntoTheSourceSurvivesEveryFailedCall) {
     Sweep(true);
 }
 
-// The first call of a save makes its temporary file beside the target; when that fails, the
-// archive is built elsewhere and copied over the target, which must survive a failure too.
-TEST(SaveFaults, TheCopyOverTheTargetRestoresItAfterEveryFailedCall) {
-    Sweep(false, 1);
-    Sweep(true, 1);
+// The first call of a save makes its new file beside the target. When that fails, the save is
+// refused: the archive is never rewritten in place, where an interruption would destroy it.
+TEST(SaveFaults, NoNewFileBesideTheTargetRefusesTheSave) {
+    for (bool ontoSource : {false, true}) {
+        SCOPED_TRACE(ontoSource ? "onto its source" : "onto another archive");
+        test::TempDir dir;
+        std::string source = dir / "source.pak";
+        std::string target = ontoSource ? source : dir / "target.pak";
+        if (!ontoSource) test::WriteAll(target, "the previous target");
+        Archive a;
+        Expected expected = Prepare(a, source);
+        std::string before = test::ReadAll(target);
+        std::vector<std::string> files = test::ListDir(dir.path());
+
+        FaultInjector::FailAt(1);
+        EXPECT_FALSE(a.Save(target.c_str(), nullptr, nullptr));
+        FaultInjector::FailAt(0);
+
+        EXPECT_NE(a.LastError().find("never rewritten in place"), std::string::npos)
+            << a.LastError();
+        EXPECT_EQ(test::ReadAll(target), before);
+        EXPECT_EQ(test::ListDir(dir.path()), files);
+        ExpectReadable(a, expected, 1);
+    }
 }
 
 }  // namespace

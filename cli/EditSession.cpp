@@ -1,0 +1,20 @@
+#include "cli/EditSession.h"
+
+#include "archive/Archive.h"
+#include "cli/Commands.h"
+#include "cli/Common.h"
+
+namespace varnex::cli {
+
+bool EditSession::Begin(Archive& archive, const std::string& path, bool mayCreate) {
+    if (!lock_.Acquire(path, mayCreate)) {
+        PrintError(path, lock_.LastError());
+        return false;
+    }
+    if (lock_.ForCreation()) return true;
+    if (OpenArchive(archive, path)) return true;
+    lock_.Release();
+    return false;
+}
+
+}  // namespace varnex::cli
