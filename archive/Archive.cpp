@@ -68,6 +68,14 @@ FileEntry* Archive::FindFile(const char* name, const FolderEntry* folder) const 
     return Index().FindFile(name, folder, files);
 }
 
+bool Archive::HasFolderAtOrBelow(std::string_view path) const {
+    return Index().HasFolderAtOrBelow(path);
+}
+
+bool Archive::HasFileOnLevels(std::string_view path) const {
+    return Index().HasFileOnLevels(path);
+}
+
 FolderEntry* Archive::InsertFolder(const char* name) {
     if (!name || !*name) return nullptr;
     auto* d = new (std::nothrow) FolderEntry{};

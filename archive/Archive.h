@@ -4,6 +4,7 @@
 // LastError() says why the last one failed.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "archive/ArchiveFormat.h"
 #include "archive/DataBuffer.h"
@@ -45,6 +46,11 @@ class Archive {
     [[nodiscard]] FolderEntry* FindFolder(const char* name) const;
     /// The first file in list order named `name` in `folder` (none = root), or none.
     [[nodiscard]] FileEntry* FindFile(const char* name, const FolderEntry* folder) const;
+    /// True when a folder record lies at folder path `path` or below it (ASCII case folded),
+    /// so that the level is shown even without a record of its own.
+    [[nodiscard]] bool HasFolderAtOrBelow(std::string_view path) const;
+    /// True when a file stands at folder path `path` ('\'-separated) or at one of its levels.
+    [[nodiscard]] bool HasFileOnLevels(std::string_view path) const;
     /// A new folder record at the head of the list, or none for an empty name.
     FolderEntry* InsertFolder(const char* name);
     /// A new file record without data at the head of the list, or none for an empty name.

@@ -75,6 +75,7 @@ void NameIndex::Build(FolderEntry* folders, FileEntry* files) {
 void NameIndex::Clear() {
     folders_.clear();
     files_.clear();
+    levels_.clear();
     built_ = false;
 }
 
@@ -93,8 +94,45 @@ const NameIndex::FileMap* NameIndex::FilesIn(const FolderEntry* folder) const {
     return it == files_.end() ? nullptr : &it->second;
 }
 
+bool NameIndex::HasFolderAtOrBelow(std::string_view path) const {
+    return !path.empty() && levels_.count(FoldName(path)) != 0;
+}
+
+bool NameIndex::HasFileOnLevels(std::string_view path) const {
+    for (size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+        std::string_view level = path.substr(0, end);
+        size_t cut = level.rfind('\\');
+        if (cut == std::string_view::npos) {
+            const FileMap* root = FilesIn(nullptr);
+            if (root && root->count(level)) return true;
+        } else {
+            // Every record of the parent's path counts: a duplicate's files are written too.
+            auto [first, last] = folders_.equal_range(level.substr(0, cut));
+            for (auto it = first; it != last; ++it) {
+                const FileMap* own = FilesIn(it->second);
+                if (own && own->count(level.substr(cut + 1))) return true;
+            }
+        }
+        if (end == std::string_view::npos) return false;
+    }
+}
+
+void NameIndex::CountLevels(const FolderEntry* folder, int change) {
+    std::string folded = FoldName(KeyOf(folder));
+    for (size_t end = folded.find('\\');; end = folded.find('\\', end + 1)) {
+        std::string level = folded.substr(0, end);
+        if (change > 0) {
+            ++levels_[level];
+        } else if (auto it = levels_.find(level); it != levels_.end() && --it->second == 0) {
+            levels_.erase(it);
+        }
+        if (end == std::string::npos) return;
+    }
+}
+
 void NameIndex::Add(FolderEntry* folder) {
     folders_.emplace(KeyOf(folder), folder);
+    CountLevels(folder, +1);
 }
 
 void NameIndex::Add(FileEntry* file) {
@@ -103,6 +141,7 @@ void NameIndex::Add(FileEntry* file) {
 
 void NameIndex::Remove(FolderEntry* folder) {
     EraseRecord(folders_, folder);
+    CountLevels(folder, -1);
 }
 
 void NameIndex::Remove(FileEntry* file) {

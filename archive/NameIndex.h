@@ -4,6 +4,8 @@
 // its name changes or it is freed, and put back after. Several records may share a key; the one
 // nearest the list's head is the one a look-up finds.
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,6 +40,10 @@ class NameIndex {
                                       FileEntry* files) const;
     /// The files of `folder` (none = root) in no particular order, or none when it has none.
     [[nodiscard]] const FileMap* FilesIn(const FolderEntry* folder) const;
+    /// True when a folder record lies at `path` or below it.
+    [[nodiscard]] bool HasFolderAtOrBelow(std::string_view path) const;
+    /// True when a file stands at folder path `path` or at one of the levels above it.
+    [[nodiscard]] bool HasFileOnLevels(std::string_view path) const;
 
     /// Indexes a record under its current name.
     void Add(FolderEntry* folder);
@@ -54,9 +60,13 @@ class NameIndex {
     using FolderMap =
         std::unordered_multimap<std::string_view, FolderEntry*, FoldedHash, FoldedEqual>;
 
+    void CountLevels(const FolderEntry* folder, int change);
+
     bool built_ = false;
     FolderMap folders_;
     std::unordered_map<const FolderEntry*, FileMap> files_;
+    // Every folder path and each level above it, folded, with the number of records at or below.
+    std::unordered_map<std::string, uint32_t> levels_;
 };
 
 }  // namespace varnex

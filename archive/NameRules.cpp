@@ -17,13 +17,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// True when `name` lies inside `folder` itself or one of its sub-folders.
-bool IsAtOrBelow(std::string_view name, std::string_view folder) {
-    if (name.size() < folder.size()) return false;
-    if (name.size() > folder.size() && name[folder.size()] != '\\') return false;
-    return NamesEqualFolded(name.substr(0, folder.size()), folder);
-}
-
 }  // namespace
 
 std::string FoldName(std::string_view name) {
@@ -67,28 +60,11 @@ const char* CheckFileFolderClash(const Archive& archive, const FolderEntry* fold
     std::string path;
     if (folder) path.assign(folder->name, folder->nameLength).push_back('\\');
     path.append(name);
-    for (const FolderEntry* f = archive.folders; f; f = f->next) {
-        if (IsAtOrBelow(std::string_view(f->name, f->nameLength), path)) {
-            return "a folder of that name exists";
-        }
-    }
-    return nullptr;
+    return archive.HasFolderAtOrBelow(path) ? "a folder of that name exists" : nullptr;
 }
 
 const char* CheckFolderFileClash(const Archive& archive, std::string_view path) {
-    for (const FileEntry* file = archive.files; file; file = file->next) {
-        std::string_view name(file->name, file->nameLength);
-        std::string_view parent;
-        if (file->folder) parent = std::string_view(file->folder->name, file->folder->nameLength);
-        // The file stands at level `parent\name`; the folder path must not pass through it.
-        size_t prefix = parent.empty() ? 0 : parent.size() + 1;
-        if (path.size() < prefix + name.size()) continue;
-        if (prefix && !(IsAtOrBelow(path, parent) && path[parent.size()] == '\\')) continue;
-        std::string_view level = path.substr(prefix, name.size());
-        bool levelEnds = path.size() == prefix + name.size() || path[prefix + name.size()] == '\\';
-        if (levelEnds && NamesEqualFolded(level, name)) return "a file of that name exists";
-    }
-    return nullptr;
+    return archive.HasFileOnLevels(path) ? "a file of that name exists" : nullptr;
 }
 
 }  // namespace varnex

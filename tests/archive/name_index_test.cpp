@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/FolderTree.h"
 #include "archive/NameRules.h"
 #include "tests/archive/TestUtil.h"
 
@@ -122,10 +123,31 @@ TEST(NameIndex, OpenAndResetStartAfresh) {
     EXPECT_NE(a.FindFolder("data"), nullptr);
 }
 
+// The clash queries as a walk over every record answers them.
+bool WalkFolderAtOrBelow(const Archive& a, const std::string& path) {
+    for (FolderEntry* d = a.folders; d; d = d->next) {
+        if (IsFolderOrBelow(d->name, path)) return true;
+    }
+    return false;
+}
+
+bool WalkFileOnLevels(const Archive& a, const std::string& path) {
+    for (FileEntry* f = a.files; f; f = f->next) {
+        std::string at = f->folder ? std::string(f->folder->name) + '\\' + f->name : f->name;
+        if (IsFolderOrBelow(path, at)) return true;
+    }
+    return false;
+}
+
 // Random edits over a few names in several cases, so that duplicates and case variants are
 // common; after each one every look-up must agree with the list walk.
 TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
-    const std::vector<std::string> names = {"a", "A", "b", "B", "maps", "MAPS", "x.txt", "X.TXT"};
+    const std::vector<std::string> fileNames = {"a", "A", "b", "maps", "x.txt", "X.TXT"};
+    const std::vector<std::string> folderNames = {"a",       "A",          "maps",    "MAPS",
+                                                  "maps\\a", "Maps\\A\\b", "a\\x.txt"};
+    std::vector<std::string> queries = fileNames;
+    queries.insert(queries.end(), folderNames.begin(), folderNames.end());
+    queries.push_back("maps\\a\\b\\c");
     std::mt19937 random(20261215);
     auto pick = [&](size_t n) { return size_t(random() % n); };
     Archive a;
@@ -133,14 +155,15 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
         std::vector<FolderEntry*> folders = Records(a.folders);
         std::vector<FileEntry*> files = Records(a.files);
         folders.push_back(nullptr);  // the root
-        const std::string& name = names[pick(names.size())];
+        const char* fileName = fileNames[pick(fileNames.size())].c_str();
+        const char* folderName = folderNames[pick(folderNames.size())].c_str();
         switch (pick(8)) {
             case 0:
-                if (folders.size() < 12) a.InsertFolder(name.c_str());
+                if (folders.size() < 12) a.InsertFolder(folderName);
                 break;
             case 1:
             case 2:
-                a.InsertFile(name.c_str(), folders[pick(folders.size())]);
+                a.InsertFile(fileName, folders[pick(folders.size())]);
                 break;
             case 3:
                 if (!files.empty()) a.RemoveFile(files[pick(files.size())]);
@@ -149,11 +172,11 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
                 if (folders.size() > 1) a.RemoveFolder(folders[pick(folders.size() - 1)]);
                 break;
             case 5:
-                if (!files.empty()) a.RenameFile(files[pick(files.size())], name.c_str());
+                if (!files.empty()) a.RenameFile(files[pick(files.size())], fileName);
                 break;
             case 6:
                 if (folders.size() > 1)
-                    a.RenameFolder(folders[pick(folders.size() - 1)], name.c_str());
+                    a.RenameFolder(folders[pick(folders.size() - 1)], folderName);
                 break;
             case 7:
                 a.Sort();  // reorders the lists, and with them which duplicate comes first
@@ -161,12 +184,15 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
         }
         folders = Records(a.folders);
         folders.push_back(nullptr);
-        for (const std::string& query : names) {
+        for (const std::string& query : queries) {
             ASSERT_EQ(a.FindFolder(query.c_str()), WalkFolder(a, query)) << step << " " << query;
             for (FolderEntry* folder : folders) {
                 ASSERT_EQ(a.FindFile(query.c_str(), folder), WalkFile(a, query, folder))
                     << step << " " << query;
             }
+            ASSERT_EQ(a.HasFolderAtOrBelow(query), WalkFolderAtOrBelow(a, query))
+                << step << " " << query;
+            ASSERT_EQ(a.HasFileOnLevels(query), WalkFileOnLevels(a, query)) << step << " " << query;
         }
         if (step % 1000 == 999) a.Reset();
     }
