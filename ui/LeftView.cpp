@@ -1,18 +1,68 @@
 #include "ui/LeftView.h"
 
-#include <QStandardItemModel>
+#include <QItemSelectionModel>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
+#include "archive/FolderTree.h"
+#include "archive/NameRules.h"
+#include "framework/FrameWnd.h"
+#include "framework/Resource.h"
+#include "framework/WaitCursor.h"
+#include "ui/FolderTreeModel.h"
+#include "ui/LabelEdit.h"
 
-CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new QStandardItemModel(this)) {
+namespace {
+
+// Calls `level` for each '\'-separated level of a non-empty `path`.
+template <typename Fn>
+void ForEachLevel(std::string_view path, Fn level) {
+    for (size_t start = 0;;) {
+        const size_t end = path.find('\\', start);
+        level(path.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+std::string ChildPath(const std::string& parent, std::string_view name) {
+    return parent.empty() ? std::string(name) : parent + '\\' + std::string(name);
+}
+
+QString Quoted(std::string_view bytes) {
+    return QLatin1Char('"') + NameText(bytes) + QLatin1Char('"');
+}
+
+}  // namespace
+
+CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new CFolderTreeModel(this)) {
     setObjectName(QStringLiteral("leftPane"));
     m_tree->setObjectName(QStringLiteral("folderTree"));
     m_tree->setAccessibleName(QStringLiteral("Folders"));
     m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(false);  // "[Root]" has no line or button of its own
+    m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_tree->setDragEnabled(false);
     m_tree->setModel(m_model);
     SetControl(m_tree);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { OnSelChanged(); });
+    m_model->SetRenameHandler([this](const varnex::FolderNode* node, const QString& text) {
+        return OnEndLabelEdit(node, text);
+    });
+
+    OnCommand(ID_EDIT_INSERT_FOLDER, [this] { OnInsertFolder(); });
+    OnCommand(ID_EDIT_RENAME_FOLDER, [this] { OnRenameFolder(); });
+    OnCommand(ID_EDIT_DELETE_FOLDER, [this] { OnDeleteFolder(); });
+    OnUpdateCommandRange(ID_EDIT_RENAME_FOLDER, ID_EDIT_DELETE_FOLDER, [this](CCmdUI* ui) {
+        const varnex::FolderNode* node = SelectedNode();
+        ui->Enable(node != nullptr && !node->IsRoot());
+    });
 }
 
 CVarnexDoc* CLeftView::GetVarnexDoc() const {
@@ -20,30 +70,203 @@ CVarnexDoc* CLeftView::GetVarnexDoc() const {
 }
 
 void CLeftView::OnInitialUpdate() {
-    OnUpdate(nullptr, 0, nullptr);
+    Rebuild(std::string());
 }
 
 void CLeftView::OnUpdate(CView*, std::intptr_t, void*) {
-    m_model->clear();
-    auto* root = new QStandardItem(QStringLiteral("[Root]"));
-    m_model->appendRow(root);
-    if (const CVarnexDoc* doc = GetVarnexDoc()) {
-        for (const varnex::FolderEntry* folder = doc->archive.folders; folder;
-             folder = folder->next) {
-            root->appendRow(new QStandardItem(NameText({folder->name, folder->nameLength})));
-        }
-    }
-    m_tree->expandAll();
+    Rebuild(GetSelectedPath());
+}
+
+const varnex::FolderNode* CLeftView::SelectedNode() const {
+    return m_model->NodeAt(m_tree->selectionModel()->currentIndex());
 }
 
 std::string CLeftView::GetSelectedPath() const {
-    return {};
+    const varnex::FolderNode* node = SelectedNode();
+    return node != nullptr ? node->Path() : std::string();
 }
 
 varnex::FolderEntry* CLeftView::GetSelectedFolder() const {
-    return nullptr;
+    const varnex::FolderNode* node = SelectedNode();
+    if (node == nullptr || node->IsRoot()) return nullptr;
+    return node->IsImplied() ? IMPLICIT_FOLDER : node->Entry();
 }
 
 QWidget* CLeftView::FocusTarget() const {
     return m_tree;
+}
+
+std::vector<std::string> CLeftView::ExpandedPaths() const {
+    std::vector<std::string> paths;
+    std::vector<QModelIndex> pending{m_model->index(0, 0)};
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        if (!m_tree->isExpanded(index)) continue;
+        paths.push_back(m_model->NodeAt(index)->Path());
+        for (int row = 0, rows = m_model->rowCount(index); row < rows; ++row) {
+            pending.push_back(m_model->index(row, 0, index));
+        }
+    }
+    return paths;
+}
+
+void CLeftView::Rebuild(const std::string& select) {
+    CWaitCursor wait;
+    const std::vector<std::string> expanded = ExpandedPaths();
+    const CVarnexDoc* doc = GetVarnexDoc();
+    m_rebuilding = true;
+    m_tree->setUpdatesEnabled(false);
+    m_model->Rebuild(doc != nullptr ? &doc->archive : nullptr);
+    for (const std::string& path : expanded) {
+        if (const varnex::FolderNode* node = m_model->Tree().Find(path)) {
+            m_tree->expand(m_model->IndexOf(node));
+        }
+    }
+    m_tree->setUpdatesEnabled(true);
+    m_rebuilding = false;
+    SelectFolderPath(select);
+}
+
+void CLeftView::SelectFolderPath(std::string_view path) {
+    const varnex::FolderNode* node = &m_model->Tree().Root();
+    m_tree->expand(m_model->IndexOf(node));
+    if (!path.empty()) {
+        bool lost = false;  // the rest of the path is gone below the deepest surviving level
+        ForEachLevel(path, [&](std::string_view level) {
+            const varnex::FolderNode* child = lost ? nullptr : node->Child(level);
+            if (child == nullptr) {
+                lost = true;
+                return;
+            }
+            node = child;
+            m_tree->expand(m_model->IndexOf(node));
+        });
+    }
+    const QModelIndex index = m_model->IndexOf(node);
+    const bool same = m_tree->selectionModel()->currentIndex() == index;
+    m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_tree->scrollTo(index, QAbstractItemView::PositionAtTop);
+    if (same) OnSelChanged();
+}
+
+void CLeftView::OnSelChanged() {
+    const varnex::FolderNode* node = SelectedNode();
+    CVarnexDoc* doc = GetVarnexDoc();
+    if (m_rebuilding || node == nullptr || doc == nullptr) return;
+    CWaitCursor wait;
+    varnex::FolderEntry* folder = GetSelectedFolder();
+    doc->selectedFolder = folder;
+    doc->UpdateAllViews(this, reinterpret_cast<std::intptr_t>(folder));
+}
+
+void CLeftView::Changed(const std::string& select, bool countsChanged) {
+    if (CVarnexDoc* doc = GetVarnexDoc()) doc->SetModifiedFlag(true);
+    Rebuild(select);
+    if (!countsChanged) return;
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostCommand(ID_UPDATE_STATUS);
+}
+
+void CLeftView::OnInsertFolder() {
+    CVarnexDoc* doc = GetVarnexDoc();
+    const varnex::FolderNode* parent = SelectedNode();
+    if (doc == nullptr) return;
+    if (parent == nullptr) parent = &m_model->Tree().Root();
+    // The first name that neither a folder nor a file of the parent holds.
+    const std::string parentPath = parent->Path();
+    std::string path;
+    for (int n = 1;; ++n) {
+        const std::string name =
+            n == 1 ? std::string("New Folder") : "New Folder (" + std::to_string(n) + ")";
+        path = ChildPath(parentPath, name);
+        if (parent->Child(name) == nullptr &&
+            varnex::CheckFolderFileClash(doc->archive, path) == nullptr) {
+            break;
+        }
+    }
+    if (const char* reason = varnex::CheckFolderPath(path)) {
+        RefuseLabelLater(this,
+                         QStringLiteral("ERROR: Cannot insert a folder into %1: %2.")
+                             .arg(parent->IsRoot() ? QStringLiteral("[Root]") : Quoted(parentPath),
+                                  QString::fromUtf8(reason)));
+        return;
+    }
+    if (doc->archive.InsertFolder(path.c_str()) == nullptr) return;
+    Changed(path, true);
+    m_tree->setFocus(Qt::OtherFocusReason);
+    m_tree->edit(m_tree->selectionModel()->currentIndex());
+}
+
+void CLeftView::OnRenameFolder() {
+    const varnex::FolderNode* node = SelectedNode();
+    if (node == nullptr || node->IsRoot()) return;
+    m_tree->setFocus(Qt::OtherFocusReason);
+    m_tree->edit(m_tree->selectionModel()->currentIndex());
+}
+
+void CLeftView::OnDeleteFolder() {
+    CVarnexDoc* doc = GetVarnexDoc();
+    const varnex::FolderNode* node = SelectedNode();
+    if (doc == nullptr || node == nullptr || node->IsRoot()) return;
+    CWaitCursor wait;
+    const std::string parentPath = node->Parent()->Path();
+    // The level's records, the records below it and all their files, in one pass.
+    varnex::RemoveFolderTree(doc->archive, node->Path());
+    Changed(parentPath, true);
+}
+
+QString CLeftView::ClashOf(const std::string& path) const {
+    if (const varnex::FolderNode* folder = m_model->Tree().Find(path)) {
+        return QStringLiteral("the folder %1 exists").arg(Quoted(folder->Path()));
+    }
+    const CVarnexDoc* doc = GetVarnexDoc();
+    if (doc == nullptr) return {};
+    // A file standing at the path or at one of its levels.
+    for (size_t end = 0; end != std::string::npos;) {
+        end = path.find('\\', end + 1);
+        const std::string level = path.substr(0, end);
+        const size_t cut = level.rfind('\\');
+        const varnex::FolderEntry* folder =
+            cut == std::string::npos ? nullptr
+                                     : doc->archive.FindFolder(level.substr(0, cut).c_str());
+        if (cut != std::string::npos && folder == nullptr) continue;
+        const std::string name = cut == std::string::npos ? level : level.substr(cut + 1);
+        if (const varnex::FileEntry* file = doc->archive.FindFile(name.c_str(), folder)) {
+            return QStringLiteral("the file %1 exists")
+                .arg(Quoted(ChildPath(
+                    folder ? std::string(folder->name, folder->nameLength) : std::string(),
+                    {file->name, file->nameLength})));
+        }
+    }
+    return {};
+}
+
+bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& text) {
+    CVarnexDoc* doc = GetVarnexDoc();
+    if (doc == nullptr || node == nullptr || node->IsRoot() || text.isEmpty()) return false;
+    std::string name;
+    const std::string oldPath = node->Path();
+    QString refusal;
+    if (!NameBytes(text, &name)) {
+        refusal = QStringLiteral("the name has no Windows-1252 form");
+    } else if (name == node->Name()) {
+        return false;  // unchanged
+    } else if (const char* reason = varnex::RenameFolderTree(doc->archive, oldPath, name)) {
+        std::string level = name;
+        std::replace(level.begin(), level.end(), '/', '\\');
+        refusal = ClashOf(ChildPath(node->Parent()->Path(), level));
+        if (refusal.isEmpty()) refusal = QString::fromUtf8(reason);
+    }
+    if (!refusal.isEmpty()) {
+        RefuseLabelLater(this, QStringLiteral("ERROR: Cannot rename %1 to \"%2\": %3.")
+                                   .arg(Quoted(oldPath), text, refusal));
+        return false;
+    }
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const std::string newPath = ChildPath(node->Parent()->Path(), name);
+    doc->SetModifiedFlag(true);
+    // The tree is remade once the label editor is closed: it still belongs to the old items.
+    QMetaObject::invokeMethod(
+        this, [this, newPath] { Rebuild(newPath); }, Qt::QueuedConnection);
+    return true;
 }

@@ -1,18 +1,24 @@
 #pragma once
 // The left pane: the archive's folders as a tree below "[Root]". Selecting an item makes its
-// folder the document's selected folder and the file list shows its files.
+// folder the document's selected folder and the file list shows its files. The folder
+// commands (insert, rename, delete, each with everything below) work on the selected item.
+#include <QString>
+
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/View.h"
 
-class QStandardItemModel;
 class QTreeView;
+class CFolderTreeModel;
 class CVarnexDoc;
 
 namespace varnex {
+class FolderNode;
 struct FolderEntry;
-}
+}  // namespace varnex
 
 class CLeftView : public CView {
     Q_OBJECT
@@ -32,10 +38,23 @@ class CLeftView : public CView {
     [[nodiscard]] QWidget* FocusTarget() const;
     /// The tree control.
     [[nodiscard]] QTreeView* Tree() const { return m_tree; }
+    /// Selects the deepest item on `path` ('\'-separated, case ignored) and shows it.
+    void SelectFolderPath(std::string_view path);
 
   private:
     [[nodiscard]] CVarnexDoc* GetVarnexDoc() const;
+    [[nodiscard]] const varnex::FolderNode* SelectedNode() const;
+    void Rebuild(const std::string& select);
+    [[nodiscard]] std::vector<std::string> ExpandedPaths() const;
+    void OnSelChanged();
+    void OnInsertFolder();
+    void OnRenameFolder();
+    void OnDeleteFolder();
+    bool OnEndLabelEdit(const varnex::FolderNode* node, const QString& text);
+    [[nodiscard]] QString ClashOf(const std::string& path) const;
+    void Changed(const std::string& select, bool countsChanged);
 
     QTreeView* m_tree;
-    QStandardItemModel* m_model;
+    CFolderTreeModel* m_model;
+    bool m_rebuilding = false;
 };

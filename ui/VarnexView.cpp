@@ -1,5 +1,6 @@
 #include "ui/VarnexView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,10 +15,10 @@
 #include "app/VarnexDoc.h"
 #include "archive/NameRules.h"
 #include "framework/FrameWnd.h"
-#include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
 #include "ui/FileListModel.h"
+#include "ui/LabelEdit.h"
 #include "ui/LeftView.h"
 
 namespace {
@@ -167,7 +168,8 @@ void CVarnexView::SetViewStyle(ViewStyle style) {
 
 const varnex::FileEntry* CVarnexView::GetFocusedFile() const {
     const QModelIndex current = m_selection->currentIndex();
-    if (!current.isValid() || !m_selection->isRowSelected(current.row(), QModelIndex())) {
+    // Any cell counts: the icon views select only the name column.
+    if (!current.isValid() || !m_selection->rowIntersectsSelection(current.row(), QModelIndex())) {
         return nullptr;
     }
     return m_model->FileAt(current.row());
@@ -230,12 +232,11 @@ bool CVarnexView::OnEndLabelEdit(int row, const QString& text) {
         refusal = QString::fromUtf8(clash);
     }
     if (!refusal.isEmpty()) {
-        AfxMessageBox(QStringLiteral("ERROR: Cannot rename \"%1\" to \"%2\": %3.")
-                          .arg(NameText({file->name, file->nameLength}), text, refusal),
-                      MB_OK | MB_ICONEXCLAMATION);
+        RefuseLabelLater(this, QStringLiteral("ERROR: Cannot rename \"%1\" to \"%2\": %3.")
+                                   .arg(NameText({file->name, file->nameLength}), text, refusal));
         return false;
     }
-    file->SetName(name.c_str());
+    if (!doc->archive.RenameFile(file, name.c_str())) return false;
     m_model->Renamed(row);
     doc->SetModifiedFlag(true);
     return true;
@@ -265,8 +266,9 @@ void CVarnexView::ViewSelectedFile() {
 }
 
 bool CVarnexView::eventFilter(QObject* watched, QEvent* event) {
-    // Enter views the file; while a name is edited the editor has the keys, not the view.
-    if (event->type() == QEvent::KeyPress) {
+    // Enter views the file, but not the Enter that ends a name's editor and reaches the view
+    // because the editor passes it on.
+    if (event->type() == QEvent::KeyPress && QApplication::focusWidget() == watched) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&

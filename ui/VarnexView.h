@@ -2,13 +2,14 @@
 // The right pane: the files of the folder selected in the tree, in one of four styles. One model
 // and one selection model are shown by a details view and an icon/list view in a stack, so a
 // change of style keeps rows, selection and focus.
+#include <QItemSelectionModel>
+
 #include <cstdint>
 #include <vector>
 
 #include "framework/View.h"
 
 class QAbstractItemView;
-class QItemSelectionModel;
 class QListView;
 class QStackedWidget;
 class QTreeView;

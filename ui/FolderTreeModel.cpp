@@ -1,0 +1,134 @@
+#include "ui/FolderTreeModel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QStyle>
+
+#include <memory>
+#include <vector>
+
+#include "app/NameText.h"
+#include "archive/Archive.h"
+
+namespace {
+
+// Bundled artwork when there is some, else the style's own picture.
+QIcon ArtOr(const char* name, QStyle::StandardPixmap standard) {
+    const QString art = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+    if (QFile::exists(art)) return QIcon(art);
+    return QApplication::style()->standardIcon(standard);
+}
+
+const QIcon& RootIcon() {
+    static const QIcon icon = ArtOr("root", QStyle::SP_ComputerIcon);
+    return icon;
+}
+
+// A closed folder, open while selected.
+const QIcon& FolderIcon() {
+    static const QIcon icon = [] {
+        const QIcon closed = ArtOr("folder-closed", QStyle::SP_DirClosedIcon);
+        const QIcon open = ArtOr("folder-open", QStyle::SP_DirOpenIcon);
+        QIcon both;
+        for (const int size : {16, 32}) {
+            both.addPixmap(closed.pixmap(size), QIcon::Normal);
+            both.addPixmap(open.pixmap(size), QIcon::Selected);
+        }
+        return both;
+    }();
+    return icon;
+}
+
+}  // namespace
+
+CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    Rebuild(nullptr);
+}
+
+void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
+    beginResetModel();
+    m_tree = archive != nullptr ? std::make_unique<varnex::FolderTree>(*archive)
+                                : std::make_unique<varnex::FolderTree>();
+    m_items.clear();
+    m_items.reserve(m_tree->Size() + 1);
+    m_items.emplace(&m_tree->Root(), Item{0, QStringLiteral("[Root]")});
+    std::vector<const varnex::FolderNode*> pending{&m_tree->Root()};
+    while (!pending.empty()) {
+        const varnex::FolderNode* node = pending.back();
+        pending.pop_back();
+        int row = 0;
+        for (const varnex::FolderNode* child : node->Children()) {
+            m_items.emplace(child, Item{row++, NameText(child->Name())});
+            if (!child->Children().empty()) pending.push_back(child);
+        }
+    }
+    endResetModel();
+}
+
+const varnex::FolderNode* CFolderTreeModel::NodeAt(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<const varnex::FolderNode*>(index.internalPointer())
+                           : nullptr;
+}
+
+QModelIndex CFolderTreeModel::IndexOf(const varnex::FolderNode* node) const {
+    const auto it = m_items.find(node);
+    if (it == m_items.end()) return {};
+    return createIndex(it->second.row, 0, const_cast<varnex::FolderNode*>(node));
+}
+
+QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) {
+        return row == 0 ? createIndex(0, 0, const_cast<varnex::FolderNode*>(&m_tree->Root()))
+                        : QModelIndex();
+    }
+    const auto& children = NodeAt(parent)->Children();
+    if (row >= static_cast<int>(children.size())) return {};
+    return createIndex(row, 0, const_cast<varnex::FolderNode*>(children[row]));
+}
+
+QModelIndex CFolderTreeModel::parent(const QModelIndex& index) const {
+    const varnex::FolderNode* node = NodeAt(index);
+    if (node == nullptr || node->IsRoot()) return {};
+    return IndexOf(node->Parent());
+}
+
+int CFolderTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return 1;
+    if (parent.column() != 0) return 0;
+    return static_cast<int>(NodeAt(parent)->Children().size());
+}
+
+int CFolderTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
+    const varnex::FolderNode* node = NodeAt(index);
+    if (node == nullptr) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const auto it = m_items.find(node);
+            return it != m_items.end() ? QVariant(it->second.text) : QVariant();
+        }
+        case Qt::DecorationRole:
+            return node->IsRoot() ? RootIcon() : FolderIcon();
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    const varnex::FolderNode* node = NodeAt(index);
+    if (node != nullptr && !node->IsRoot()) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const varnex::FolderNode* node = NodeAt(index);
+    if (role != Qt::EditRole || node == nullptr || node->IsRoot() || !m_rename) return false;
+    return m_rename(node, value.toString());
+}

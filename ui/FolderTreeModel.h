@@ -1,0 +1,53 @@
+#pragma once
+// The folder tree's items: "[Root]" as the one top item and below it the levels of the
+// engine's folder tree, every level sorted. The items are remade from the archive in one reset
+// after every change; texts are made then, so data() only hands out shared copies.
+#include <QAbstractItemModel>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "archive/FolderTree.h"
+
+class CFolderTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+  public:
+    /// Asked when a label was edited: renames the item's folder; false keeps the old label.
+    using RenameFn = std::function<bool(const varnex::FolderNode* node, const QString& text)>;
+
+    explicit CFolderTreeModel(QObject* parent = nullptr);
+
+    /// Remakes every item from the archive's folders (none: "[Root]" alone).
+    void Rebuild(const varnex::Archive* archive);
+    /// Sets what an edit of a label calls.
+    void SetRenameHandler(RenameFn handler) { m_rename = std::move(handler); }
+
+    /// The tree the items show.
+    [[nodiscard]] const varnex::FolderTree& Tree() const { return *m_tree; }
+    /// The node of `index`, or none.
+    [[nodiscard]] const varnex::FolderNode* NodeAt(const QModelIndex& index) const;
+    /// The item of `node` ("[Root]" for the tree's root).
+    [[nodiscard]] QModelIndex IndexOf(const varnex::FolderNode* node) const;
+
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  private:
+    struct Item {
+        int row;  // among its parent's children
+        QString text;
+    };
+
+    std::unique_ptr<varnex::FolderTree> m_tree;
+    std::unordered_map<const varnex::FolderNode*, Item> m_items;
+    RenameFn m_rename;
+};
