@@ -1,10 +1,12 @@
-// varnex-cli test: reads and inflates every entry and names each one that is unsound.
+// varnex-cli test: reads and inflates every entry and names each one that is unsound, and each
+// one whose name extraction would refuse.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
+#include "archive/NameRules.h"
 #include "archive/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
@@ -12,15 +14,30 @@
 namespace varnex::cli {
 namespace {
 
+// Why extraction would refuse the file's name or its folder's, or none: the naming rules.
+std::string UnsafeName(const FileEntry& file) {
+    if (const char* reason = CheckFileName(file.name)) {
+        return std::string("can never be extracted safely: ") + reason;
+    }
+    if (file.folder) {
+        if (const char* reason = CheckFolderPath(file.folder->name)) {
+            return std::string("its folder can never be made on disk: ") + reason;
+        }
+    }
+    return {};
+}
+
 int RunTest(const std::string& path) {
     Archive archive;
     if (!OpenArchive(archive, path)) return EXIT_FAILED;
-    EntryVerifier verifier(archive);
+    EntryVerifier verifier;
     uint32_t unsound = 0;
     for (const FileEntry* file = archive.files; file; file = file->next) {
-        if (verifier.Check(*file) == EntryFault::NONE) continue;
-        ++unsound;
-        PrintError(path, Display(FilePath(*file)) + ": " + verifier.Detail());
+        std::string name = UnsafeName(*file);
+        if (!name.empty()) PrintError(path, Display(FilePath(*file)) + ": " + name);
+        bool dataSound = verifier.Check(*file) == EntryFault::NONE;
+        if (!dataSound) PrintError(path, Display(FilePath(*file)) + ": " + verifier.Detail());
+        if (!dataSound || !name.empty()) ++unsound;
     }
     std::string summary = std::to_string(archive.fileCount) + " files checked, " +
                           (unsound ? std::to_string(unsound) + " unsound" : "all sound") + "\n";
@@ -33,7 +50,8 @@ int RunTest(const std::string& path) {
 void RegisterTest(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "test",
                              "Reads every entry, inflates the compressed ones and names each "
-                             "entry that is unsound. Exit 1 when there is one.");
+                             "entry that is unsound or that extraction would refuse by its name. "
+                             "Exit 1 when there is one.");
     auto path = std::make_shared<std::string>();
     verb->add_option("ARCHIVE", *path, "The .pak archive")->required();
     verb->callback([path, &exitCode] { exitCode = RunTest(*path); });

@@ -1,0 +1,237 @@
+#include "archive/EntryStream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "archive/Archive.h"
+#include "archive/DataBuffer.h"
+#include "archive/Entries.h"
+#include "archive/File.h"
+
+namespace varnex {
+namespace {
+
+std::string SizeText(uint64_t n) {
+    return std::to_string(n);
+}
+
+std::string TooLong(uint32_t originalSize) {
+    return "inflates to more than " + SizeText(originalSize) + " bytes, expected " +
+           SizeText(originalSize);
+}
+
+std::string WrongSize(uint64_t produced, uint32_t originalSize) {
+    return "inflates to " + SizeText(produced) + " bytes, expected " + SizeText(originalSize);
+}
+
+}  // namespace
+
+bool IsStreamedEntry(const FileEntry& file) {
+    return file.storedSize > ENTRY_STREAM_THRESHOLD || file.originalSize > ENTRY_STREAM_THRESHOLD;
+}
+
+EntryFault EntryStream::Fail(EntryFault fault, std::string detail) {
+    detail_ = std::move(detail);
+    return fault;
+}
+
+bool EntryStream::Reserve(size_t inSize, size_t outSize) {
+    try {
+        in_.resize(inSize);
+        out_.resize(outSize);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    peak_ = std::max(peak_, in_.size() + out_.size());
+    return true;
+}
+
+// Reads the next window of the stored block; `done` counts the bytes read so far.
+bool EntryStream::ReadNext(const FileEntry& file, uint32_t* done, size_t* got) {
+    *got = std::min<size_t>(in_.size(), file.storedSize - *done);
+    if (!file.dataFile->ReadExactAt(uint64_t(file.dataOffset) + *done, in_.data(), *got)) {
+        return false;
+    }
+    *done += uint32_t(*got);
+    return true;
+}
+
+EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
+    detail_.clear();
+    if (file.storedSize == 0) {
+        if (file.originalSize == 0) return EntryFault::NONE;
+        return Fail(EntryFault::SIZE_MISMATCH,
+                    "holds no data for " + SizeText(file.originalSize) + " bytes");
+    }
+    long long fileSize = file.dataFile ? file.dataFile->Size() : -1;
+    if (fileSize < 0 || uint64_t(file.dataOffset) + file.storedSize > uint64_t(fileSize)) {
+        return Fail(EntryFault::OUTSIDE_FILE,
+                    "block at " + SizeText(file.dataOffset) + " of " + SizeText(file.storedSize) +
+                        " bytes lies past the end of the file (" +
+                        SizeText(fileSize < 0 ? 0 : uint64_t(fileSize)) + " bytes)");
+    }
+    size_t inSize = std::min<size_t>(window_, file.storedSize);
+    if (!Reserve(inSize, file.IsCompressed() ? window_ : 0)) {
+        return Fail(EntryFault::READ_FAILED, "cannot read the block: out of memory");
+    }
+    return file.IsCompressed() ? Inflate(file, sink) : CopyPlain(file, sink);
+}
+
+EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
+    uint32_t done = 0;
+    while (done < file.storedSize) {
+        size_t got = 0;
+        if (!ReadNext(file, &done, &got)) {
+            return Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+        }
+        if (!sink(in_.data(), got)) return Fail(EntryFault::WRITE_FAILED, "cannot be written");
+    }
+    return EntryFault::NONE;
+}
+
+// The output is checked against the original size as it grows, so a stream that inflates to far
+// more than it should stops early and no more than the original size reaches the sink.
+EntryFault EntryStream::Inflate(const FileEntry& file, const Sink& sink) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return Fail(EntryFault::INFLATE_FAILED, "zlib: no memory");
+    uint32_t done = 0;
+    uint64_t produced = 0;
+    EntryFault fault = EntryFault::NONE;
+    for (;;) {
+        if (stream.avail_in == 0 && done < file.storedSize) {
+            size_t got = 0;
+            if (!ReadNext(file, &done, &got)) {
+                fault =
+                    Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+                break;
+            }
+            stream.next_in = in_.data();
+            stream.avail_in = uInt(got);
+        }
+        stream.next_out = out_.data();
+        stream.avail_out = uInt(out_.size());
+        int result = inflate(&stream, Z_NO_FLUSH);
+        size_t got = out_.size() - stream.avail_out;
+        produced += got;
+        if (produced > file.originalSize) {
+            fault = Fail(EntryFault::SIZE_MISMATCH, result == Z_STREAM_END
+                                                        ? WrongSize(produced, file.originalSize)
+                                                        : TooLong(file.originalSize));
+            break;
+        }
+        if (got && !sink(out_.data(), got)) {
+            fault = Fail(EntryFault::WRITE_FAILED, "cannot be written");
+            break;
+        }
+        if (result == Z_STREAM_END) break;
+        if (result == Z_OK) continue;
+        std::string message = stream.msg ? stream.msg : "damaged stream";
+        if (result == Z_BUF_ERROR) message = "the stream ends early";
+        fault = Fail(EntryFault::INFLATE_FAILED, "cannot inflate: " + message);
+        break;
+    }
+    inflateEnd(&stream);
+    if (fault == EntryFault::NONE && produced != file.originalSize) {
+        fault = Fail(EntryFault::SIZE_MISMATCH, WrongSize(produced, file.originalSize));
+    }
+    return fault;
+}
+
+bool WriteFully(int fd, const void* data, size_t size) {
+    if (!FaultInjector::Pass()) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t put = write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        bytes += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
+    EntryFault fault = EntryFault::NONE;
+    if (buffer.IsCompressed()) {
+        if (!buffer.Uncompress()) {
+            fault = EntryFault::INFLATE_FAILED;
+            *detail = "cannot inflate: " + buffer.LastError();
+        } else if (buffer.GetSize() != originalSize) {
+            fault = EntryFault::SIZE_MISMATCH;
+            *detail = WrongSize(buffer.GetSize(), originalSize);
+        }
+    }
+    if (fault == EntryFault::NONE && !buffer.IsEmpty() &&
+        !WriteFully(fd, buffer.GetData(), buffer.GetSize())) {
+        fault = EntryFault::WRITE_FAILED;
+        *detail = SystemErrorText();
+    }
+    buffer.Free();
+    return fault;
+}
+
+namespace {
+
+EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, int fd, std::string* detail) {
+    if (IsStreamedEntry(file) || file.storedSize == 0) {
+        EntryStream stream;
+        std::string writeError;
+        EntryFault fault = stream.Pump(file, [&](const uint8_t* data, size_t size) {
+            if (WriteFully(fd, data, size)) return true;
+            writeError = SystemErrorText();
+            return false;
+        });
+        *detail = fault == EntryFault::WRITE_FAILED ? writeError : stream.Detail();
+        return fault;
+    }
+    DataBuffer* buffer = archive.NewBuffer();
+    if (!buffer) {
+        *detail = "out of memory";
+        return EntryFault::READ_FAILED;
+    }
+    EntryFault fault = EntryFault::READ_FAILED;
+    if (archive.ReadEntry(&file, buffer)) {
+        fault = WriteHeldEntry(*buffer, file.originalSize, fd, detail);
+    } else {
+        *detail = "cannot be read: " + archive.LastError();
+    }
+    buffer->Release();
+    return fault;
+}
+
+}  // namespace
+
+bool WriteEntryToDiskFile(Archive& archive, const FileEntry& file, const std::string& path,
+                          unsigned mode, std::string* error) {
+    // Removing first and then creating exclusively means a link put there is never written
+    // through, even one that appears between the two calls.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        *error = path + ": " + SystemErrorText();
+        return false;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        *error = path + ": " + SystemErrorText();
+        return false;
+    }
+    std::string detail;
+    EntryFault fault = WriteEntryTo(archive, file, fd, &detail);
+    if (close(fd) != 0 && fault == EntryFault::NONE) {
+        fault = EntryFault::WRITE_FAILED;
+        detail = SystemErrorText();
+    }
+    if (fault == EntryFault::NONE) return true;
+    unlink(path.c_str());
+    *error = detail;
+    return false;
+}
+
+}  // namespace varnex
