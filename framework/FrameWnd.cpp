@@ -20,6 +20,8 @@
 namespace {
 
 const QEvent::Type kCommandEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Posted when the modal window that held posted commands back has gone.
+const QEvent::Type kModalEndedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CommandEvent : public QEvent {
   public:
@@ -49,6 +51,9 @@ CFrameWnd::CFrameWnd() {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (isVisible()) UpdateCmdUI();  // a closed frame only waits for its deletion
+            if (!m_postedCommands.empty() && QApplication::activeModalWidget() == nullptr) {
+                QCoreApplication::postEvent(this, new QEvent(kModalEndedEvent));
+            }
         });
     }
 }
@@ -60,6 +65,7 @@ CFrameWnd::~CFrameWnd() {
         disconnect(dispatcher, nullptr, this, nullptr);
     }
     for (CView* view : m_views) disconnect(view, nullptr, this, nullptr);
+    if (m_modalWindow) m_modalWindow->removeEventFilter(this);
     m_views.clear();
     m_pActiveView = nullptr;
 }
@@ -258,10 +264,45 @@ void CFrameWnd::closeEvent(QCloseEvent* event) {
 
 bool CFrameWnd::event(QEvent* event) {
     if (event->type() == kCommandEvent) {
-        SendCommand(static_cast<CommandEvent*>(event)->m_id);
+        m_postedCommands.push_back(static_cast<CommandEvent*>(event)->m_id);
+        RunPostedCommands();
+        return true;
+    }
+    if (event->type() == kModalEndedEvent) {
+        RunPostedCommands();
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool CFrameWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_modalWindow && event->type() == QEvent::Hide) {
+        m_modalWindow->removeEventFilter(this);
+        m_modalWindow = nullptr;
+        QCoreApplication::postEvent(this, new QEvent(kModalEndedEvent));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CFrameWnd::WaitForModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return false;
+    if (modal != m_modalWindow) {
+        if (m_modalWindow) m_modalWindow->removeEventFilter(this);
+        m_modalWindow = modal;
+        modal->installEventFilter(this);
+        // A window deleted while shown sends no hide event; the idle check catches that case.
+    }
+    return true;
+}
+
+void CFrameWnd::RunPostedCommands() {
+    // One at a time: a command may open a modal window (or post more), and the rest then wait.
+    while (!m_postedCommands.empty() && !WaitForModalWindow()) {
+        const int id = m_postedCommands.front();
+        m_postedCommands.pop_front();
+        SendCommand(id);
+    }
 }
 
 void CFrameWnd::OnFocusChanged(QWidget* now) {

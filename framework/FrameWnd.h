@@ -12,7 +12,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <span>
@@ -65,7 +67,8 @@ class CFrameWnd : public QMainWindow, public CCmdTarget {
 
     /// Routes command `id` when enabled; false when it was disabled or not handled.
     bool SendCommand(int id);
-    /// Queues command `id` to be sent after the events already waiting.
+    /// Queues command `id` to be sent after the events already waiting, and not before every
+    /// modal window (a dialog, the progress window) is gone.
     void PostCommand(int id);
 
     /// Route: active view (and its document), the frame's own map, then the application.
@@ -98,6 +101,8 @@ class CFrameWnd : public QMainWindow, public CCmdTarget {
     void closeEvent(QCloseEvent* event) override;
     /// Carries out posted commands; everything else goes to QMainWindow.
     bool event(QEvent* event) override;
+    /// Notices the modal window that held posted commands back going away.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void OnActionTriggered(int id);
@@ -105,6 +110,8 @@ class CFrameWnd : public QMainWindow, public CCmdTarget {
     void OnFocusChanged(QWidget* now);
     void OnBarCheck(int id);
     void OnNextPane(int step);
+    bool WaitForModalWindow();
+    void RunPostedCommands();
 
     std::map<int, QAction*> m_actions;
     std::vector<CView*> m_views;
@@ -113,4 +120,6 @@ class CFrameWnd : public QMainWindow, public CCmdTarget {
     QLabel* m_messagePane = nullptr;
     std::vector<QLabel*> m_indicatorPanes;
     bool m_updating = false;
+    std::deque<int> m_postedCommands;  // posted, not yet carried out, in order
+    QPointer<QWidget> m_modalWindow;   // the modal window they wait for
 };

@@ -1,5 +1,6 @@
 #include "framework/View.h"
 
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "framework/Document.h"
@@ -38,4 +39,10 @@ void CView::SetControl(QWidget* control) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control);
     setFocusProxy(control);
+    if (auto* stack = qobject_cast<QStackedWidget*>(control)) {
+        // A stack cannot hold the focus itself: focusing the view must reach the page shown.
+        stack->setFocusProxy(stack->currentWidget());
+        connect(stack, &QStackedWidget::currentChanged, stack,
+                [stack] { stack->setFocusProxy(stack->currentWidget()); });
+    }
 }

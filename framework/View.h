@@ -34,7 +34,8 @@ class CView : public QWidget, public CCmdTarget {
     bool OnCmdMsg(int id, CmdMsg msg, CCmdUI* ui) override;
 
   protected:
-    /// Makes `control` fill the view and take the view's focus.
+    /// Makes `control` fill the view and take the view's focus; for a QStackedWidget the focus
+    /// goes to the page it shows.
     void SetControl(QWidget* control);
 
   private:

@@ -109,13 +109,16 @@ TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
         click();
         exportAction->trigger();
         QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
-        Frame()->PostCommand(ID_UPDATE_STATUS);  // posted work still runs between items
+        Frame()->PostCommand(ID_UPDATE_STATUS);  // posted work waits for the window to go
+        dlg.PumpMessages();
         dlg.PumpMessages();
         EXPECT_EQ(clicks, 0);
-        EXPECT_EQ(CallLog(), QStringList{"status"});
+        EXPECT_TRUE(CallLog().isEmpty()) << CallLog().join(",").toStdString();
         dlg.DestroyWindow();
         EXPECT_EQ(AfxWaitCursorCount(), 0);
     }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CallLog(), QStringList{"status"});
     click();
     QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1);

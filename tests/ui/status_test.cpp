@@ -1,0 +1,70 @@
+// The status bar's counts: the texts of each count, and the totals "Update Status" puts in.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+#include "FrameFixture.h"
+#include "framework/Resource.h"
+#include "ui/StatusCounts.h"
+
+namespace {
+
+TEST(StatusTextTest, CountsReadAsTabled) {
+    const std::vector<std::pair<std::uint32_t, QString>> files = {
+        {0, "0 Files"},
+        {1, "1 Files"},
+        {999, "999 Files"},
+        {1000, "1,000 Files"},
+        {1005, "1,005 Files"},
+        {999999, "999,999 Files"},
+        {1000000, "1000,000 Files"},
+        {4294967295U, "4294967,295 Files"},
+    };
+    for (const auto& [count, text] : files) EXPECT_EQ(FormatFiles(count), text) << count;
+    EXPECT_EQ(FormatFolders(0), "0 Folders");
+    EXPECT_EQ(FormatFolders(1042), "1,042 Folders");
+
+    const std::vector<std::pair<std::uint64_t, QString>> bytes = {
+        {0, "0 Byte"},
+        {999, "999 Byte"},
+        {1000, "1,000 Byte"},
+        {1001, "1,001 Byte"},
+        {65535, "65,535 Byte"},
+        {65536, "64 KByte"},
+        {1023999, "999 KByte"},
+        {1024000, "1,000 KByte"},
+        {1048576, "1,024 KByte"},
+        {4294967295ULL, "4194,303 KByte"},
+        {8589934590ULL, "8388,607 KByte"},  // past 4 GiB: no wrap
+    };
+    for (const auto& [count, text] : bytes) EXPECT_EQ(FormatBytes(count), text) << count;
+}
+
+class StatusBarTest : public AppTest {};
+
+TEST_F(StatusBarTest, UpdateStatusCountsTheArchiveIn64Bits) {
+    ASSERT_TRUE(Start());
+    Drain();
+    EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
+    EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
+    EXPECT_EQ(Frame()->GetPaneText(3), "0 Byte");
+
+    // Two files of the largest size and one without data yet (original size 0).
+    varnex::Archive& archive = Doc()->archive;
+    varnex::FolderEntry* folder = archive.InsertFolder("maps");
+    for (const char* name : {"a.trn", "b.trn"}) {
+        archive.InsertFile(name, folder)->originalSize = 0xFFFFFFFFU;
+    }
+    archive.InsertFile("empty.txt", nullptr);
+    Frame()->PostCommand(ID_UPDATE_STATUS);
+    EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");  // posted: not before the loop runs
+    Drain();
+    EXPECT_EQ(Frame()->GetPaneText(1), "3 Files");
+    EXPECT_EQ(Frame()->GetPaneText(2), "1 Folders");
+    EXPECT_EQ(Frame()->GetPaneText(3), "8388,607 KByte");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "ui/StatusCounts.h"
+
+#include "archive/Archive.h"
+
+namespace {
+
+// "<n> <unit>" below 1000, else one group separator only: a million files read
+// "1000,000 Files".
+QString FormatCount(std::uint64_t value, QLatin1StringView unit) {
+    if (value < 1000) return QStringLiteral("%1 %2").arg(value).arg(unit);
+    return QStringLiteral("%1,%2 %3")
+        .arg(value / 1000)
+        .arg(value % 1000, 3, 10, QLatin1Char('0'))
+        .arg(unit);
+}
+
+}  // namespace
+
+ArchiveCounts CountArchive(const varnex::Archive& archive) {
+    ArchiveCounts counts;
+    counts.files = archive.fileCount;
+    counts.folders = archive.folderCount;
+    for (const varnex::FileEntry* file = archive.files; file != nullptr; file = file->next) {
+        counts.bytes += file->originalSize;
+    }
+    return counts;
+}
+
+QString FormatFiles(std::uint32_t files) {
+    return FormatCount(files, QLatin1StringView("Files"));
+}
+
+QString FormatFolders(std::uint32_t folders) {
+    return FormatCount(folders, QLatin1StringView("Folders"));
+}
+
+QString FormatBytes(std::uint64_t bytes) {
+    if (bytes < 65536) return FormatCount(bytes, QLatin1StringView("Byte"));
+    return FormatCount(bytes / 1024, QLatin1StringView("KByte"));
+}

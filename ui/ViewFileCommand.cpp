@@ -1,0 +1,96 @@
+#include "ui/ViewFileCommand.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/Archive.h"
+#include "archive/Codepage.h"
+#include "archive/NameRules.h"
+#include "framework/Prompts.h"
+
+namespace {
+
+// Viewed files are read by other programs, never run: no execute bits, and only for this user.
+constexpr unsigned kViewedFileMode = 0600;
+
+// The entry's contents, restored, as a new file at `path`.
+bool WriteEntry(varnex::Archive& archive, const varnex::FileEntry& file, const std::string& path,
+                std::string* error) {
+    varnex::DataBuffer* buffer = archive.LoadEntry(&file);
+    if (buffer == nullptr) {
+        *error = "the entry cannot be read (" + archive.LastError() + ")";
+        return false;
+    }
+    bool ok = buffer->Uncompress();
+    if (!ok) *error = "the stored data are damaged (" + buffer->LastError() + ")";
+    if (ok && !buffer->SaveToFile(path.c_str())) {
+        ok = false;
+        *error = "cannot write " + path + " (" + buffer->LastError() + ")";
+    }
+    buffer->Release();
+    if (ok && ::chmod(path.c_str(), kViewedFileMode) != 0) {
+        *error = "cannot set the permissions of " + path + " (" + varnex::SystemErrorText() + ")";
+        varnex::DeletePath(path);
+        return false;
+    }
+    return ok;
+}
+
+QString Utf8Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string ExtractForViewing(varnex::Archive& archive, const varnex::FileEntry& file,
+                              const std::string& directory, std::string* error) {
+    if (const char* why = varnex::CheckFileName(file.name)) {
+        *error = why;
+        return {};
+    }
+    const std::string path = directory + '/' + varnex::Cp1252ToUtf8(file.name);
+    // A fresh file: whatever stood under the name before (an older copy, a link) is not reused.
+    if (!varnex::DeletePath(path)) {
+        *error = "cannot replace " + path + " (" + varnex::SystemErrorText() + ")";
+        return {};
+    }
+    if (!WriteEntry(archive, file, path, error)) return {};
+    return path;
+}
+
+std::string ViewDirectory(std::string* error) {
+    const std::string directory = varnex::TempDirectory();
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = "the temporary directory " + directory + " is missing";
+        return {};
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        *error = "the temporary directory " + directory + " is shared with other users";
+        return {};
+    }
+    return directory;
+}
+
+bool ViewArchiveFile(varnex::Archive& archive, const varnex::FileEntry& file) {
+    std::string error;
+    std::string path;
+    const std::string directory = ViewDirectory(&error);
+    if (!directory.empty()) path = ExtractForViewing(archive, file, directory, &error);
+    const QString name = Utf8Text(varnex::Cp1252ToUtf8(file.name));
+    if (path.empty()) {
+        AfxMessageBox(QStringLiteral("ERROR: Cannot view \"%1\": %2.").arg(name, Utf8Text(error)),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())))) {
+        AfxMessageBox(QStringLiteral("ERROR: No program could open \"%1\".").arg(name),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
