@@ -9,6 +9,7 @@
 
 #include "archive/Archive.h"
 #include "archive/Codepage.h"
+#include "archive/EntryStream.h"
 #include "archive/NameRules.h"
 #include "framework/Prompts.h"
 
@@ -16,29 +17,6 @@ namespace {
 
 // Viewed files are read by other programs, never run: no execute bits, and only for this user.
 constexpr unsigned kViewedFileMode = 0600;
-
-// The entry's contents, restored, as a new file at `path`.
-bool WriteEntry(varnex::Archive& archive, const varnex::FileEntry& file, const std::string& path,
-                std::string* error) {
-    varnex::DataBuffer* buffer = archive.LoadEntry(&file);
-    if (buffer == nullptr) {
-        *error = "the entry cannot be read (" + archive.LastError() + ")";
-        return false;
-    }
-    bool ok = buffer->Uncompress();
-    if (!ok) *error = "the stored data are damaged (" + buffer->LastError() + ")";
-    if (ok && !buffer->SaveToFile(path.c_str())) {
-        ok = false;
-        *error = "cannot write " + path + " (" + buffer->LastError() + ")";
-    }
-    buffer->Release();
-    if (ok && ::chmod(path.c_str(), kViewedFileMode) != 0) {
-        *error = "cannot set the permissions of " + path + " (" + varnex::SystemErrorText() + ")";
-        varnex::DeletePath(path);
-        return false;
-    }
-    return ok;
-}
 
 QString Utf8Text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -58,7 +36,8 @@ std::string ExtractForViewing(varnex::Archive& archive, const varnex::FileEntry&
         *error = "cannot replace " + path + " (" + varnex::SystemErrorText() + ")";
         return {};
     }
-    if (!WriteEntry(archive, file, path, error)) return {};
+    // Streamed window by window: a large entry never needs memory of its own size.
+    if (!varnex::WriteEntryToDiskFile(archive, file, path, kViewedFileMode, error)) return {};
     return path;
 }
 
