@@ -9,7 +9,7 @@ class App;
 
 namespace varnex::cli {
 
-/// Exit codes: done; done but some entries failed; could not run.
+/// Exit codes: done; done but some entries failed (a refused name among them); could not run.
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_PARTIAL = 1;
 inline constexpr int EXIT_FAILED = 2;

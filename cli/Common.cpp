@@ -8,20 +8,78 @@
 #include "archive/Codepage.h"
 #include "archive/Entries.h"
 #include "archive/File.h"
+#include "archive/NameRules.h"
 #include "cli/Commands.h"
 
 namespace varnex::cli {
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence that `s` begins with, 0 when it is none. The second
+// byte's range shuts out overlong forms and surrogates, so no terminal decodes a hidden control.
+size_t Utf8SequenceLength(std::string_view s) {
+    auto byte = [s](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    unsigned lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (length == 0 || byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// One character of a text: its length in bytes, and the value to show escaped (-1: shown as is).
+struct TextUnit {
+    size_t length;
+    int escape;
+};
+
+TextUnit NextUnit(std::string_view s) {
+    auto lead = static_cast<unsigned char>(s[0]);
+    if (lead < 0x80) return {1, lead < 0x20 || lead == 0x7F ? int(lead) : -1};
+    size_t length = Utf8SequenceLength(s);
+    if (length == 0) return {1, int(lead)};
+    auto second = static_cast<unsigned char>(s[1]);
+    if (lead == 0xC2 && second < 0xA0) return {2, int(second)};  // C1: U+0080 to U+009F
+    return {length, -1};
+}
+
+void AppendEscape(std::string& out, int value) {
+    if (value == '\t') {
+        out += "\\t";
+    } else if (value == '\n') {
+        out += "\\n";
+    } else if (value == '\r') {
+        out += "\\r";
+    } else {
+        static const char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[value >> 4];
+        out += kDigits[value & 15];
+    }
+}
+
+}  // namespace
+
 void PrintError(const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "varnex-cli: %s: %s\n", file.c_str(), reason.c_str());
+    // Names reach this line from archives, disks and command lines: none may drive the terminal.
+    std::string line = EscapeControls("varnex-cli: " + file + ": " + reason);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 CLI::App* AddVerb(CLI::App& app, const std::string& name, const std::string& description) {
-    CLI::App* verb = app.add_subcommand(name, description);
-    // Everything after the first positional argument is positional, so a path such as "-r"
-    // that follows the archive is taken as a path.
-    verb->positionals_at_end();
-    return verb;
+    return app.add_subcommand(name, description);
+}
+
+void AddVerboseFlag(CLI::App* verb, bool& verbose, const std::string& description) {
+    verb->add_flag("-v,--verbose", verbose, description);
 }
 
 bool OpenArchive(Archive& archive, const std::string& path) {
@@ -54,16 +112,41 @@ bool WriteStdout(std::string_view text) {
     return false;
 }
 
+std::string EscapeControls(std::string text) {
+    std::string_view view(text);
+    size_t clean = 0;
+    TextUnit unit{};
+    while (clean < view.size() && (unit = NextUnit(view.substr(clean))).escape < 0) {
+        clean += unit.length;
+    }
+    // Nearly every text is clean and goes back without a copy.
+    if (clean == view.size()) return text;
+    std::string out(view.substr(0, clean));
+    out.reserve(text.size() + 8);
+    for (size_t at = clean; at < view.size(); at += unit.length) {
+        unit = NextUnit(view.substr(at));
+        if (unit.escape < 0) {
+            out.append(view.substr(at, unit.length));
+        } else {
+            AppendEscape(out, unit.escape);
+        }
+    }
+    return out;
+}
+
 std::string Display(std::string_view bytes) {
-    return Cp1252ToUtf8(bytes);
+    return EscapeControls(Cp1252ToUtf8(bytes));
+}
+
+bool ToArchiveName(const std::string& archiveFile, std::string_view typed, std::string* bytes) {
+    if (Utf8ToCp1252(typed, bytes)) return true;
+    PrintError(archiveFile, std::string(typed) + ": the name has no Windows-1252 form");
+    return false;
 }
 
 bool ToArchivePath(const std::string& archiveFile, std::string_view typed, std::string* path) {
     std::string bytes;
-    if (!Utf8ToCp1252(typed, &bytes)) {
-        PrintError(archiveFile, std::string(typed) + ": the name has no Windows-1252 form");
-        return false;
-    }
+    if (!ToArchiveName(archiveFile, typed, &bytes)) return false;
     *path = NormalizeArchivePath(bytes);
     if (path->empty()) {
         PrintError(archiveFile, "'" + std::string(typed) + "': empty archive path");
@@ -72,22 +155,20 @@ bool ToArchivePath(const std::string& archiveFile, std::string_view typed, std::
     return true;
 }
 
-bool CheckNewName(const std::string& archiveFile, const std::string& name) {
-    std::string reason;
-    if (name.size() > MAX_NAME_LENGTH) {
-        reason = "longer than 255 bytes";
-    }
-    // "." and ".." would turn into parent directories when the archive is extracted.
-    for (size_t start = 0; start <= name.size() && reason.empty();) {
-        size_t end = name.find('\\', start);
-        if (end == std::string::npos) end = name.size();
-        std::string_view part(name.data() + start, end - start);
-        if (part == "." || part == "..") reason = "'.' and '..' are not allowed as names";
-        start = end + 1;
-    }
-    if (reason.empty()) return true;
+bool NameAccepted(const std::string& archiveFile, std::string_view name, const char* reason) {
+    if (!reason) return true;
     PrintError(archiveFile, Display(name) + ": " + reason);
     return false;
+}
+
+bool CheckNewName(const std::string& archiveFile, const std::string& name) {
+    return NameAccepted(archiveFile, name, CheckFolderPath(name));
+}
+
+bool CheckNewFolder(const std::string& archiveFile, const Archive& archive,
+                    const std::string& path) {
+    return CheckNewName(archiveFile, path) &&
+           NameAccepted(archiveFile, path, CheckFolderFileClash(archive, path));
 }
 
 }  // namespace varnex::cli

@@ -16,23 +16,37 @@ struct FileEntry;
 
 namespace varnex::cli {
 
-/// Adds a verb; its options must come before its positional arguments.
+/// Adds a verb; its options may stand anywhere, and "--" ends them.
 CLI::App* AddVerb(CLI::App& app, const std::string& name, const std::string& description);
+/// Adds "-v,--verbose" to a verb, so that every verb spells and describes it alike.
+void AddVerboseFlag(CLI::App* verb, bool& verbose, const std::string& description);
 /// Opens `path`, printing the reason when it cannot be read.
 [[nodiscard]] bool OpenArchive(Archive& archive, const std::string& path);
 /// Saves the archive onto `path`, printing the reason when the save fails.
 [[nodiscard]] bool SaveArchive(Archive& archive, const std::string& path);
+/// A typed name (UTF-8) as the archive's Windows-1252 bytes; prints why not and returns false.
+[[nodiscard]] bool ToArchiveName(const std::string& archiveFile, std::string_view typed,
+                                 std::string* bytes);
 /// Typed archive path (UTF-8, '\' or '/') in the archive's form; prints why not and returns false.
 [[nodiscard]] bool ToArchivePath(const std::string& archiveFile, std::string_view typed,
                                  std::string* path);
+/// True when `reason` is none; else prints that `name` (archive bytes) is refused for it.
+[[nodiscard]] bool NameAccepted(const std::string& archiveFile, std::string_view name,
+                                const char* reason);
 /// Checks a folder path or name that is about to be stored; prints why not and returns false.
 [[nodiscard]] bool CheckNewName(const std::string& archiveFile, const std::string& name);
+/// Checks a folder path about to be made: the naming rule, then no file on any of its levels.
+[[nodiscard]] bool CheckNewFolder(const std::string& archiveFile, const Archive& archive,
+                                  const std::string& path);
 /// Writes `text` to stdout and flushes; prints the reason and returns false when that fails.
 [[nodiscard]] bool WriteStdout(std::string_view text);
 /// Prints "N <done>, N passed over, N failed" and gives the run's exit code.
 [[nodiscard]] int FinishRun(uint64_t done, const char* doneWord, uint64_t passedOver,
                             uint64_t failed, bool finished);
-/// An archive path or name (Windows-1252) as UTF-8 for messages and listings.
+/// An archive path or name (Windows-1252) as UTF-8 for messages and listings, controls escaped.
 [[nodiscard]] std::string Display(std::string_view bytes);
+/// Text for a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 become
+/// escapes such as "\x1b", "\t", "\n"; everything else, '\' included, stays as it is.
+[[nodiscard]] std::string EscapeControls(std::string text);
 
 }  // namespace varnex::cli

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
-#include "archive/Codepage.h"
 #include "archive/FolderTree.h"
+#include "archive/NameRules.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/EditSession.h"
@@ -16,27 +17,55 @@
 namespace varnex::cli {
 namespace {
 
-int RunMkdir(const std::string& path, const std::string& typed) {
+// The command line of one editing verb.
+struct EditArgs {
+    std::string archive;
+    std::string first;   // mkdir's FOLDER, rename's OLD
+    std::string second;  // rename's NEW
+    std::vector<std::string> items;
+    bool recursive = false;
+    bool verbose = false;
+};
+
+// The archive is saved; prints what `-v` asked to be told, if anything.
+int Saved(bool verbose, const std::string& report) {
+    return !verbose || WriteStdout(report) ? EXIT_DONE : EXIT_FAILED;
+}
+
+int RunMkdir(const std::string& path, const std::string& typed, bool verbose) {
     Archive archive;
     EditSession edit;  // held until the save is done
     if (!edit.Begin(archive, path)) return EXIT_FAILED;
     std::string folder;
-    if (!ToArchivePath(path, typed, &folder) || !CheckNewName(path, folder)) return EXIT_FAILED;
+    if (!ToArchivePath(path, typed, &folder)) return EXIT_PARTIAL;
     if (archive.FindFolder(folder.c_str())) return EXIT_DONE;
-    if (FindFileByPath(archive, folder)) {
-        PrintError(path, typed + ": a file of that path exists already");
-        return EXIT_PARTIAL;
-    }
+    if (!CheckNewFolder(path, archive, folder)) return EXIT_PARTIAL;
     if (!archive.InsertFolder(folder.c_str())) {
-        PrintError(path, "no memory for the folder");
+        PrintError(path, Display(folder) + ": no memory for the folder");
         return EXIT_FAILED;
     }
-    return SaveArchive(archive, path) ? EXIT_DONE : EXIT_FAILED;
+    if (!SaveArchive(archive, path)) return EXIT_FAILED;
+    return Saved(verbose, "made " + Display(folder) + "\n");
 }
 
-// Removes one typed path; false (with the reason printed) when nothing was removed.
-bool RemovePath(Archive& archive, const std::string& path, const std::string& typed,
-                bool recursive) {
+// Adds a "removed" line for each file in `tree` and for each folder of it.
+void ReportTree(const Archive& archive, const std::vector<FolderEntry*>& tree,
+                std::string* report) {
+    std::unordered_set<const FolderEntry*> inTree(tree.begin(), tree.end());
+    for (const FileEntry* file = archive.files; file; file = file->next) {
+        if (inTree.count(file->folder)) {
+            *report += "removed " + Display(FilePath(*file)) + "\n";
+        }
+    }
+    for (const FolderEntry* folder : tree) {
+        *report += "removed " + Display({folder->name, folder->nameLength}) + "\n";
+    }
+}
+
+// Removes one typed path, adding what went to `report`; false (with the reason printed) when
+// nothing was removed.
+bool RemovePath(Archive& archive, const std::string& path, const std::string& typed, bool recursive,
+                std::string* report) {
     std::string target;
     if (!ToArchivePath(path, typed, &target)) return false;
     std::vector<FolderEntry*> tree = FoldersAtOrBelow(archive, target);
@@ -47,46 +76,52 @@ bool RemovePath(Archive& archive, const std::string& path, const std::string& ty
         return false;
     }
     // Every file of that path goes, in case the archive holds it twice.
-    for (; file; file = FindFileByPath(archive, target)) archive.RemoveFile(file);
-    if (recursive) RemoveFolders(archive, tree);
+    for (; file; file = FindFileByPath(archive, target)) {
+        *report += "removed " + Display(FilePath(*file)) + "\n";
+        archive.RemoveFile(file);
+    }
+    if (recursive) {
+        ReportTree(archive, tree, report);
+        RemoveFolders(archive, tree);
+    }
     return true;
 }
 
-int RunRm(const std::string& path, bool recursive, const std::vector<std::string>& items) {
+int RunRm(const std::string& path, bool recursive, bool verbose,
+          const std::vector<std::string>& items) {
     Archive archive;
     EditSession edit;  // held until the save is done
     if (!edit.Begin(archive, path)) return EXIT_FAILED;
-    bool changed = false;
     bool failed = false;
+    std::string report;
     for (const std::string& typed : items) {
-        if (RemovePath(archive, path, typed, recursive)) {
-            changed = true;
-        } else {
-            failed = true;
-        }
+        if (!RemovePath(archive, path, typed, recursive, &report)) failed = true;
     }
-    if (changed && !SaveArchive(archive, path)) return EXIT_FAILED;
-    return failed ? EXIT_PARTIAL : EXIT_DONE;
+    // Every removal adds a line: an empty report means nothing changed.
+    if (report.empty()) return EXIT_PARTIAL;
+    if (!SaveArchive(archive, path)) return EXIT_FAILED;
+    int code = Saved(verbose, report);
+    return code == EXIT_DONE && failed ? EXIT_PARTIAL : code;
 }
 
 // The new name must be one component: it replaces the last component of OLD.
 bool ToNewName(const std::string& path, const std::string& typed, std::string* name) {
-    if (!Utf8ToCp1252(typed, name)) {
-        PrintError(path, typed + ": the name has no Windows-1252 form");
-        return false;
-    }
-    if (name->empty() || name->find_first_of("\\/") != std::string::npos) {
+    if (!ToArchiveName(path, typed, name)) return false;
+    if (name->find_first_of("\\/") != std::string::npos) {
         PrintError(path, "'" + typed + "': NEW must be one name, without '\\' or '/'");
         return false;
     }
-    return true;
+    return NameAccepted(path, *name, CheckFileName(*name));
 }
 
-// True when `target` already names a file, or a folder not in `tree`.
+// True when `target` already names another entry of the same kind: a file other than `self`,
+// or a folder not in `tree`. An entry of the other kind is a clash, which the name rules name.
 bool PathTaken(const Archive& archive, const std::string& target, const FileEntry* self,
                const std::vector<FolderEntry*>& tree) {
-    const FileEntry* file = FindFileByPath(archive, target);
-    if (file && file != self) return true;
+    if (self) {
+        const FileEntry* file = FindFileByPath(archive, target);
+        return file && file != self;
+    }
     for (FolderEntry* folder : FoldersAtOrBelow(archive, target)) {
         if (std::find(tree.begin(), tree.end(), folder) == tree.end()) return true;
     }
@@ -95,9 +130,9 @@ bool PathTaken(const Archive& archive, const std::string& target, const FileEntr
 
 // Gives the folder and every folder below it the new prefix, as the folder tree's rename does.
 // Only the renamed component changes: each record keeps its own spelling of the levels above.
-bool RenameFolderTree(const std::string& path, const std::vector<FolderEntry*>& tree,
-                      const std::string& oldPath, const std::string& oldName,
-                      const std::string& newName) {
+bool RenameFolderTree(const std::string& path, Archive& archive,
+                      const std::vector<FolderEntry*>& tree, const std::string& oldPath,
+                      const std::string& oldName, const std::string& newName) {
     size_t parentLength = oldPath.size() - oldName.size();
     std::vector<std::string> names;
     for (const FolderEntry* folder : tree) {
@@ -107,17 +142,29 @@ bool RenameFolderTree(const std::string& path, const std::vector<FolderEntry*>& 
         // Checked before anything changes, so a refused rename leaves every folder as it was.
         if (!CheckNewName(path, names.back())) return false;
     }
-    for (size_t i = 0; i < tree.size(); ++i) tree[i]->SetName(names[i].c_str());
+    if (!NameAccepted(path, names.front(), CheckFolderFileClash(archive, names.front()))) {
+        return false;
+    }
+    for (size_t i = 0; i < tree.size(); ++i) archive.RenameFolder(tree[i], names[i].c_str());
     return true;
 }
 
-int RunRename(const std::string& path, const std::string& typedOld, const std::string& typedNew) {
+bool RenameFile(const std::string& path, Archive& archive, FileEntry* file,
+                const std::string& newName) {
+    if (!NameAccepted(path, newName, CheckFileFolderClash(archive, file->folder, newName))) {
+        return false;
+    }
+    return archive.RenameFile(file, newName.c_str());
+}
+
+int RunRename(const std::string& path, const std::string& typedOld, const std::string& typedNew,
+              bool verbose) {
     Archive archive;
     EditSession edit;  // held until the save is done
     if (!edit.Begin(archive, path)) return EXIT_FAILED;
     std::string oldPath, newName;
     if (!ToArchivePath(path, typedOld, &oldPath) || !ToNewName(path, typedNew, &newName)) {
-        return EXIT_FAILED;
+        return EXIT_PARTIAL;
     }
     std::string folder, oldName;
     SplitArchivePath(oldPath, &folder, &oldName);
@@ -136,13 +183,11 @@ int RunRename(const std::string& path, const std::string& typedOld, const std::s
         PrintError(path, typedOld + refusal);
         return EXIT_PARTIAL;
     }
-    if (file) {
-        if (!CheckNewName(path, newPath)) return EXIT_PARTIAL;
-        file->SetName(newName.c_str());
-    } else if (!RenameFolderTree(path, tree, oldPath, oldName, newName)) {
-        return EXIT_PARTIAL;
-    }
-    return SaveArchive(archive, path) ? EXIT_DONE : EXIT_FAILED;
+    bool renamed = file ? RenameFile(path, archive, file, newName)
+                        : RenameFolderTree(path, archive, tree, oldPath, oldName, newName);
+    if (!renamed) return EXIT_PARTIAL;
+    if (!SaveArchive(archive, path)) return EXIT_FAILED;
+    return Saved(verbose, "renamed " + Display(oldPath) + " -> " + Display(newPath) + "\n");
 }
 
 }  // namespace
@@ -151,39 +196,40 @@ void RegisterMkdir(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "mkdir",
                              "Adds a folder (a path such as maps/textures) and saves; a folder "
                              "that exists already is left as it is.");
-    auto path = std::make_shared<std::string>();
-    auto folder = std::make_shared<std::string>();
-    verb->add_option("ARCHIVE", *path, "The .pak archive")->required();
-    verb->add_option("FOLDER", *folder, "Folder path inside the archive")->required();
-    verb->callback([path, folder, &exitCode] { exitCode = RunMkdir(*path, *folder); });
+    auto args = std::make_shared<EditArgs>();
+    AddVerboseFlag(verb, args->verbose, "Name the folder made");
+    verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
+    verb->add_option("FOLDER", args->first, "Folder path inside the archive")->required();
+    verb->callback(
+        [args, &exitCode] { exitCode = RunMkdir(args->archive, args->first, args->verbose); });
 }
 
 void RegisterRm(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "rm",
                              "Removes files; with -r also folders with every folder below them "
                              "and their files. Then saves.");
-    auto path = std::make_shared<std::string>();
-    auto recursive = std::make_shared<bool>(false);
-    auto items = std::make_shared<std::vector<std::string>>();
-    verb->add_flag("-r,--recursive", *recursive, "Remove folders and everything below them");
-    verb->add_option("ARCHIVE", *path, "The .pak archive")->required();
-    verb->add_option("PATH", *items, "Paths inside the archive ('\\' or '/')")->required();
-    verb->callback(
-        [path, recursive, items, &exitCode] { exitCode = RunRm(*path, *recursive, *items); });
+    auto args = std::make_shared<EditArgs>();
+    verb->add_flag("-r,--recursive", args->recursive, "Remove folders and everything below them");
+    AddVerboseFlag(verb, args->verbose, "Name every file and folder removed");
+    verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
+    verb->add_option("PATH", args->items, "Paths inside the archive ('\\' or '/')")->required();
+    verb->callback([args, &exitCode] {
+        exitCode = RunRm(args->archive, args->recursive, args->verbose, args->items);
+    });
 }
 
 void RegisterRename(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "rename",
                              "Renames a file or a folder: NEW replaces the last component of "
                              "OLD; folders below a renamed folder follow it. Then saves.");
-    auto path = std::make_shared<std::string>();
-    auto oldPath = std::make_shared<std::string>();
-    auto newName = std::make_shared<std::string>();
-    verb->add_option("ARCHIVE", *path, "The .pak archive")->required();
-    verb->add_option("OLD", *oldPath, "Path of a file or folder inside the archive")->required();
-    verb->add_option("NEW", *newName, "Its new name (one component)")->required();
-    verb->callback(
-        [path, oldPath, newName, &exitCode] { exitCode = RunRename(*path, *oldPath, *newName); });
+    auto args = std::make_shared<EditArgs>();
+    AddVerboseFlag(verb, args->verbose, "Name the entry renamed and its new path");
+    verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
+    verb->add_option("OLD", args->first, "Path of a file or folder inside the archive")->required();
+    verb->add_option("NEW", args->second, "Its new name (one component)")->required();
+    verb->callback([args, &exitCode] {
+        exitCode = RunRename(args->archive, args->first, args->second, args->verbose);
+    });
 }
 
 }  // namespace varnex::cli

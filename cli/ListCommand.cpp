@@ -1,6 +1,8 @@
-// varnex-cli list: one line per file, or the whole table as JSON, in the tables' order.
+// varnex-cli list: one line per file, or the whole table as JSON, in the tables' order. The lines
+// show names with their controls escaped; the JSON carries every name exactly.
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFormat.h"
+#include "archive/Codepage.h"
 #include "archive/FileTypeTable.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
@@ -42,7 +45,8 @@ std::string PlainListing(const Archive& archive) {
         if (file->folder) out += prefixes[file->folder];
         out += Display(NameOf(*file));
         out += '\t';
-        out += FileTypeTable::Lookup(file->extension).typeName;
+        // An unknown extension is named in its type, so the type is shown as a name is.
+        out += Display(FileTypeTable::Lookup(file->extension).typeName);
         out += '\t';
         out += FormatSize(file->originalSize);
         out += '\t';
@@ -54,19 +58,41 @@ std::string PlainListing(const Archive& archive) {
     return out;
 }
 
+// JSON leaves DEL and the C1 controls raw; as \u escapes they still decode to the exact name,
+// and the text is safe to print on a terminal.
+std::string EscapeJsonControls(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        auto c = static_cast<unsigned char>(json[i]);
+        // Outside strings JSON is plain ASCII, and 0xC2 only ever leads a two-byte character.
+        bool c1 =
+            c == 0xC2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) < 0xA0;
+        if (c != 0x7F && !c1) {
+            out += json[i];
+            continue;
+        }
+        unsigned value = c1 ? static_cast<unsigned char>(json[++i]) : c;
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", value);
+        out += escape;
+    }
+    return out;
+}
+
 std::string JsonListing(const Archive& archive) {
     using Json = nlohmann::ordered_json;
     Json folders = Json::array();
     std::unordered_map<const FolderEntry*, std::string> names;
     names.reserve(archive.folderCount);
     for (const FolderEntry* folder = archive.folders; folder; folder = folder->next) {
-        std::string& name = names[folder] = Display(NameOf(*folder));
+        std::string& name = names[folder] = Cp1252ToUtf8(NameOf(*folder));
         folders.push_back(Json{{"index", folder->index}, {"name", name}});
     }
     Json files = Json::array();
     for (const FileEntry* file = archive.files; file; file = file->next) {
         files.push_back(Json{{"folder", file->folder ? names[file->folder] : std::string()},
-                             {"name", Display(NameOf(*file))},
+                             {"name", Cp1252ToUtf8(NameOf(*file))},
                              {"offset", file->dataOffset},
                              {"stored", file->storedSize},
                              {"original", file->originalSize},
@@ -77,7 +103,7 @@ std::string JsonListing(const Archive& archive) {
               {"version", docp ? VERSION_DOCP : VERSION_NORK},
               {"folders", std::move(folders)},
               {"files", std::move(files)}};
-    return root.dump() + '\n';
+    return EscapeJsonControls(root.dump()) + '\n';
 }
 
 int RunList(const std::string& path, bool json) {

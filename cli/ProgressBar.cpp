@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/Common.h"
 
 namespace varnex::cli {
 namespace {
@@ -77,12 +78,13 @@ void ProgressBar::Draw(bool force) {
     uint32_t done = done_ < steps_ ? done_ : steps_;
     unsigned percent = steps_ ? unsigned(uint64_t(done) * 100 / steps_) : 100;
     unsigned filled = steps_ ? unsigned(uint64_t(done) * kBarWidth / steps_) : kBarWidth;
-    std::string line = stage_ + " [" + std::string(filled, '#') +
+    // The action names an entry or a disk path: escaped here, where it meets the terminal.
+    std::string line = EscapeControls(stage_) + " [" + std::string(filled, '#') +
                        std::string(kBarWidth - filled, '-') + "] " + std::to_string(percent) +
                        "% " + std::to_string(done) + "/" + std::to_string(steps_) + " ";
     unsigned width = TerminalWidth();
     size_t room = width > line.size() + 1 ? width - line.size() - 1 : 0;
-    line = CutToWidth(line + action_, line.size() + room);
+    line = CutToWidth(line + EscapeControls(action_), line.size() + room);
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     shown_ = true;

@@ -1,12 +1,31 @@
 // varnex-cli: the archive engine for scripts and machines without a display.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 #include "cli/Commands.h"
+#include "cli/Common.h"
 
 namespace {
 
 constexpr const char* VERSION = "1.1.0";
+constexpr const char* HELP_HINT = "Run 'varnex-cli --help' for more information.\n";
+
+// The first argument that is not an option names the verb; one the tool does not have is named,
+// with the verbs it has, rather than left to a general complaint about extra arguments.
+bool CheckVerb(CLI::App& app, int argc, char** argv) {
+    int first = 1;
+    while (first < argc && argv[first][0] == '-') ++first;
+    if (first == argc) return true;
+    std::string verbs;
+    for (const CLI::App* verb : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (verb->get_name() == argv[first]) return true;
+        verbs += (verbs.empty() ? "" : ", ") + verb->get_name();
+    }
+    varnex::cli::PrintError(argv[first], "unknown command; the commands are " + verbs);
+    std::fputs(HELP_HINT, stderr);
+    return false;
+}
 
 }  // namespace
 
@@ -15,6 +34,10 @@ int main(int argc, char** argv) {
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");
     app.set_version_flag("--version", VERSION);
     app.require_subcommand(1);
+    app.footer(
+        "Options may stand before or after the arguments; '--' ends them, so that a path "
+        "may begin with '-'. Exit codes: 0 done; 1 done, but some entries failed or a "
+        "name was refused (each is named on stderr); 2 could not run.");
     int exitCode = EXIT_DONE;
     RegisterInfo(app, exitCode);
     RegisterList(app, exitCode);
@@ -24,13 +47,24 @@ int main(int argc, char** argv) {
     RegisterRename(app, exitCode);
     RegisterExtract(app, exitCode);
     RegisterAdd(app, exitCode);
+    if (!CheckVerb(app, argc, argv)) return EXIT_FAILED;
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "varnex-cli: %s\nRun 'varnex-cli --help' for more information.\n",
-                     error.what());
+        // An option no verb knows is often a path that begins with '-': say so, rather than
+        // that the path the option stood for is missing.
+        for (const std::string& left : app.remaining(true)) {
+            if (left == "--") break;
+            if (left.size() < 2 || left[0] != '-') continue;
+            PrintError(left, "unknown option; a path that begins with '-' goes after '--'");
+            std::fputs(HELP_HINT, stderr);
+            return EXIT_FAILED;
+        }
+        // The text may quote an argument, which may hold anything.
+        std::string text = "varnex-cli: " + EscapeControls(error.what()) + "\n" + HELP_HINT;
+        std::fputs(text.c_str(), stderr);
         return EXIT_FAILED;
     }
     return exitCode;

@@ -1,5 +1,6 @@
 // The editing verbs of varnex-cli (mkdir, rm, rename): what each leaves in the saved archive,
-// and that a refused edit leaves the archive file untouched.
+// that a refused edit leaves the archive file untouched, and that a name extraction would refuse
+// is never made (exit 1, as for any entry that fails).
 #include <gtest/gtest.h>
 
 #include "tests/archive/TestUtil.h"
@@ -16,10 +17,11 @@ struct EditCase {
     Names before;  // options, before the archive
     Names after;   // positional arguments after the archive
     int code;
-    Names files;      // expected file paths, sorted; empty with `unchanged`
-    Names folders;    // expected folder names, sorted
-    bool unchanged;   // the archive file must be byte-identical
-    std::string err;  // text expected on stderr; empty means stderr stays empty
+    Names files;           // expected file paths, sorted; empty with `unchanged`
+    Names folders;         // expected folder names, sorted
+    bool unchanged;        // the archive file must be byte-identical
+    std::string err;       // text expected on stderr; empty means stderr stays empty
+    std::string out = {};  // expected on stdout (what -v tells)
 };
 
 std::string Describe(const EditCase& c) {
@@ -45,7 +47,7 @@ void RunEditCases(const char* verb, Make make, const std::vector<EditCase>& case
         args.insert(args.end(), c.after.begin(), c.after.end());
         test::CliResult r = RunCli(args);
         EXPECT_EQ(r.code, c.code) << r.err;
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, c.out);
         if (c.err.empty()) {
             EXPECT_EQ(r.err, "");
         } else {
@@ -64,20 +66,31 @@ void RunEditCases(const char* verb, Make make, const std::vector<EditCase>& case
 
 TEST(CliMkdir, AddsOneFolderOrLeavesTheArchiveAsItIs) {
     auto make = [](const std::string& pak) {
-        return test::MakeArchive(pak, {"maps"}, {{"maps\\a.txt", "aaa"}});
+        return test::MakeArchive(pak, {"maps"}, {{"maps\\a.txt", "aaa"}, {"r.txt", "r"}});
     };
-    const Names files = {"maps\\a.txt"};
-    RunEditCases("mkdir", make,
-                 {
-                     {{}, {"maps/textures"}, 0, files, {"maps", "maps\\textures"}, false, ""},
-                     {{}, {"caf\xC3\xA9\\"}, 0, files, {"caf\xe9", "maps"}, false, ""},
-                     {{}, {"MAPS"}, 0, {}, {}, true, ""},
-                     {{}, {"Maps/A.TXT"}, 1, {}, {}, true, "a file of that path exists"},
-                     {{}, {"a/../b"}, 2, {}, {}, true, "not allowed"},
-                     {{}, {"\xE6\x97\xA5"}, 2, {}, {}, true, "Windows-1252"},
-                     {{}, {std::string(256, 'x')}, 2, {}, {}, true, "longer than 255"},
-                     {{}, {"//"}, 2, {}, {}, true, "empty archive path"},
-                 });
+    const Names files = {"maps\\a.txt", "r.txt"};
+    RunEditCases(
+        "mkdir", make,
+        {
+            {{}, {"maps/textures"}, 0, files, {"maps", "maps\\textures"}, false, ""},
+            {{}, {"caf\xC3\xA9\\"}, 0, files, {"caf\xe9", "maps"}, false, ""},
+            {{}, {std::string(255, 'x')}, 0, files, {"maps", std::string(255, 'x')}, false, ""},
+            // Options anywhere; "--" lets a path begin with '-'.
+            {{}, {"-v", "--", "-new"}, 0, files, {"-new", "maps"}, false, "", "made -new\n"},
+            {{}, {"new", "--verbose"}, 0, files, {"maps", "new"}, false, "", "made new\n"},
+            {{}, {"MAPS"}, 0, {}, {}, true, ""},
+            // Refused: every reason exits 1 and leaves the archive as it was.
+            {{}, {"a/../b"}, 1, {}, {}, true, "a\\..\\b: '.' and '..' are not allowed"},
+            {{}, {"maps/."}, 1, {}, {}, true, "not allowed"},
+            {{}, {"a:b"}, 1, {}, {}, true, "a:b: a name may not hold ':'"},
+            {{}, {"\xE6\x97\xA5"}, 1, {}, {}, true, "Windows-1252"},
+            {{}, {std::string(256, 'x')}, 1, {}, {}, true, "longer than 255"},
+            {{}, {"//"}, 1, {}, {}, true, "empty archive path"},
+            // A folder where a file stands, at its path or at a level above it.
+            {{}, {"Maps/A.TXT"}, 1, {}, {}, true, "Maps\\A.TXT: a file of that name exists"},
+            {{}, {"R.TXT"}, 1, {}, {}, true, "R.TXT: a file of that name exists"},
+            {{}, {"r.txt/sub"}, 1, {}, {}, true, "a file of that name exists"},
+        });
 }
 
 bool MakeTree(const std::string& pak) {
@@ -132,9 +145,18 @@ TEST(CliRm, RemovesFilesAndWithRWholeFolderTrees) {
              false,
              "nope.txt: no such file or folder"},
             {{}, {"maps"}, 1, {}, {}, true, "maps: is a folder (use -r)"},
-            // Options come first: a "-r" after the archive is a path.
-            {{}, {"maps", "-r"}, 1, {}, {}, true, "-r: no such file or folder"},
             {{"-r"}, {"map"}, 1, {}, {}, true, "map: no such file or folder"},
+            // Options anywhere; after "--" a "-r" is a path.
+            {{},
+             {"MAPS", "-r", "-v"},
+             0,
+             {"deep\\a\\b\\d.txt", "maps2\\m2.txt", "r.txt"},
+             {"deep\\a\\b", "maps2"},
+             false,
+             "",
+             "removed maps\\m.txt\nremoved maps\\x\\x.txt\nremoved Maps\\x\\y\\y.txt\n"
+             "removed maps\nremoved maps\\x\nremoved Maps\\x\\y\n"},
+            {{"-r"}, {"--", "-r"}, 1, {}, {}, true, "-r: no such file or folder"},
         });
 }
 
@@ -188,16 +210,44 @@ TEST(CliRename, RenamesFilesAndFoldersWithEverythingBelow) {
                       {"Maps\\x\\y", "deep\\caf\xe9\\b", "maps", "maps2", "maps\\x"},
                       false,
                       ""},
+                     // Options anywhere; "--" lets the new name begin with '-'.
+                     {{},
+                      {"r.txt", "-v", "--", "-r.txt"},
+                      0,
+                      {"-r.txt", "Maps\\x\\y\\y.txt", "deep\\a\\b\\d.txt", "maps2\\m2.txt",
+                       "maps\\m.txt", "maps\\x\\x.txt"},
+                      folders,
+                      false,
+                      "",
+                      "renamed r.txt -> -r.txt\n"},
+                     {{},
+                      {"r.txt", std::string(255, 'n')},
+                      0,
+                      {"Maps\\x\\y\\y.txt", "deep\\a\\b\\d.txt", "maps2\\m2.txt", "maps\\m.txt",
+                       "maps\\x\\x.txt", std::string(255, 'n')},
+                      folders,
+                      false,
+                      ""},
                      {{}, {"maps", "MAPS2"}, 1, {}, {}, true, "maps: the new name exists already"},
-                     {{}, {"r.txt", "maps"}, 1, {}, {}, true, "the new name exists already"},
                      {{}, {"maps2", "deep"}, 1, {}, {}, true, "the new name exists already"},
                      {{}, {"nope", "x"}, 1, {}, {}, true, "nope: no such file or folder"},
+                     // Refused names: every reason exits 1 and leaves the archive as it was.
                      {{}, {"maps", std::string(252, 'n')}, 1, {}, {}, true, "longer than 255"},
-                     {{}, {"r.txt", "a/b"}, 2, {}, {}, true, "NEW must be one name"},
-                     {{}, {"r.txt", "a\\b"}, 2, {}, {}, true, "NEW must be one name"},
-                     {{}, {"r.txt", ""}, 2, {}, {}, true, "NEW must be one name"},
-                     {{}, {"r.txt", ".."}, 1, {}, {}, true, "not allowed"},
-                     {{}, {"r.txt", "\xE6\x97\xA5"}, 2, {}, {}, true, "Windows-1252"},
+                     {{}, {"r.txt", std::string(256, 'n')}, 1, {}, {}, true, "longer than 255"},
+                     {{}, {"r.txt", "a/b"}, 1, {}, {}, true, "NEW must be one name"},
+                     {{}, {"r.txt", "a\\b"}, 1, {}, {}, true, "NEW must be one name"},
+                     {{}, {"r.txt", ""}, 1, {}, {}, true, "the name is empty"},
+                     {{}, {"r.txt", ".."}, 1, {}, {}, true, "'.' and '..' are not allowed"},
+                     {{}, {"maps/x", "."}, 1, {}, {}, true, "'.' and '..' are not allowed"},
+                     {{}, {"r.txt", "c:x"}, 1, {}, {}, true, "c:x: a name may not hold ':'"},
+                     {{}, {"maps", "c:"}, 1, {}, {}, true, "c:: a name may not hold ':'"},
+                     {{}, {"r.txt", "\xE6\x97\xA5"}, 1, {}, {}, true, "Windows-1252"},
+                     // A file and a folder of one path: the file where a folder stands, even
+                     // one that only deeper folders imply, and a folder where a file stands.
+                     {{}, {"r.txt", "maps"}, 1, {}, {}, true, "maps: a folder of that name exists"},
+                     {{}, {"r.txt", "DEEP"}, 1, {}, {}, true, "DEEP: a folder of that name exists"},
+                     {{}, {"maps2", "R.txt"}, 1, {}, {}, true, "R.txt: a file of that name exists"},
+                     {{}, {"maps/x", "m.txt"}, 1, {}, {}, true, "a file of that name exists"},
                  });
 }
 

@@ -42,6 +42,7 @@ TEST(CliInfo, ReportsHeaderCountsAndSizesOfBothSignatures) {
 }
 
 TEST(CliList, PrintsOneTabSeparatedLinePerFileInTableOrderWithUtf8Names) {
+    // 0x81 has no character in Windows-1252: it is the C1 control U+0081, shown escaped.
     test::TempDir dir;
     std::vector<FileSpec> files = {
         {"readme.txt", std::string(800, 'r')},
@@ -54,7 +55,7 @@ TEST(CliList, PrintsOneTabSeparatedLinePerFileInTableOrderWithUtf8Names) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "readme.txt\tText File\t0,8 KB\t0 %\t0,8 KB\n"
-              "\xC2\x81.dat\tDAT File\t0,9 KB\t0 %\t0,9 KB\n"
+              "\\x81.dat\tDAT File\t0,9 KB\t0 %\t0,9 KB\n"
               "maps\\zz\tUnknown Format\t10,0 KB\t100 %\t0,0 KB\n"
               "maps\\textures\\caf\xC3\xA9.TGA\tTarga Image\t1,5 KB\t0 %\t1,5 KB\n");
 }
@@ -91,10 +92,14 @@ TEST(CliList, JsonHasTheFixedShapeInTheTablesOrder) {
 TEST(CliList, JsonOfAnEmptyNorkArchive) {
     test::TempDir dir;
     ASSERT_TRUE(test::MakeArchive(dir / "n.pak", {}, {}, SIGNATURE_NORK));
-    test::CliResult r = RunCli({"list", "--json", dir / "n.pak"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, R"({"signature":"NORK","version":1,"folders":[],"files":[]})"
-                     "\n");
+    // Options may stand before or after the archive.
+    for (const auto& args : {std::vector<std::string>{"list", "--json", dir / "n.pak"},
+                             std::vector<std::string>{"list", dir / "n.pak", "--json"}}) {
+        test::CliResult r = RunCli(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, R"({"signature":"NORK","version":1,"folders":[],"files":[]})"
+                         "\n");
+    }
 }
 
 std::string Deflated(const std::string& text) {
@@ -211,6 +216,20 @@ TEST(CliErrors, UsageErrorsExitTwoAndHelpExitsZero) {
         EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(r.err.rfind("varnex-cli: ", 0), 0u) << r.err;
     }
+    test::CliResult unknown = RunCli({"frobnicate", "x.pak"});
+    EXPECT_EQ(unknown.err.rfind("varnex-cli: frobnicate: unknown command; the commands are info, "
+                                "list, test, mkdir, rm, rename, extract, add\n",
+                                0),
+              0u)
+        << unknown.err;
+    // A path that begins with '-' is taken for an option unless it follows "--": say which.
+    test::CliResult option = RunCli({"mkdir", "x.pak", "-maps"});
+    EXPECT_EQ(option.code, 2);
+    EXPECT_EQ(option.err.rfind("varnex-cli: -maps: unknown option; a path that begins with '-' "
+                               "goes after '--'\n",
+                               0),
+              0u)
+        << option.err;
     for (const char* verb : {"info", "list", "test", "mkdir", "rm", "rename"}) {
         test::CliResult r = RunCli({verb, "--help"});
         EXPECT_EQ(r.code, 0) << verb;

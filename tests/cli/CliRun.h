@@ -16,6 +16,10 @@ struct CliResult {
 /// Runs varnex-cli with `args` (no shell), collecting its exit code, stdout and stderr.
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args);
 
+/// Runs varnex-cli as RunCli does, but with stderr on a terminal 200 columns wide, as a user
+/// sees it; `err` is what reached that terminal.
+[[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+
 /// One file of a test archive: archive path with '\', contents, and whether to compress it.
 struct FileSpec {
     std::string path;
