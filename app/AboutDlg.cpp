@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
+#include "varnex/Version.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
@@ -16,8 +17,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {
     icon->setPixmap(varnex::AppIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 
-    auto* text = new QLabel(QStringLiteral("Varnex Version 1.1\n"
-                                           "An editor for the game's .pak archives"),
+    auto* text = new QLabel(QStringLiteral("Varnex Version %1\n"
+                                           "An editor for the game's .pak archives")
+                                .arg(QLatin1String(varnex::VERSION)),
                             this);
     text->setObjectName(QStringLiteral("aboutText"));
     text->setAlignment(Qt::AlignTop | Qt::AlignLeft);

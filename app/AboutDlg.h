@@ -1,5 +1,5 @@
 #pragma once
-// The About box: the application icon, "Varnex Version 1.1" and OK.
+// The About box: the application icon, "Varnex Version" with the release number, and OK.
 #include "framework/Dialog.h"
 
 class CAboutDlg : public CDialog {

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "varnex/Version.h"
+
 namespace varnex {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -50,7 +52,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-    return "Varnex Version 1.1\n";
+    return std::string("Varnex Version ") + VERSION + "\n";
 }
 
 }  // namespace varnex

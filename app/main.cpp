@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/SignalQuit.h"
 #include "app/VarnexApp.h"
+#include "varnex/Version.h"
 
 int main(int argc, char** argv) {
     const varnex::CommandLine line =
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     // Other mistakes are reported by the application once Qt has taken its own options.
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QLatin1String(varnex::VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("varnex"));
     QApplication::setWindowIcon(varnex::AppIcon());
     varnex::QuitOnTerminationSignals();

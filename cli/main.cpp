@@ -5,10 +5,10 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "varnex/Version.h"
 
 namespace {
 
-constexpr const char* VERSION = "1.1.0";
 constexpr const char* HELP_HINT = "Run 'varnex-cli --help' for more information.\n";
 
 // The first argument that is not an option names the verb; one the tool does not have is named,
@@ -32,7 +32,7 @@ bool CheckVerb(CLI::App& app, int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace varnex::cli;
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");
-    app.set_version_flag("--version", VERSION);
+    app.set_version_flag("--version", varnex::VERSION);
     app.require_subcommand(1);
     app.footer(
         "Options may stand before or after the arguments; '--' ends them, so that a path "

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "varnex/Version.h"
 
 using varnex::CommandLine;
 using varnex::ParseCommandLine;
@@ -49,7 +50,7 @@ TEST(CommandLineTest, ReadsAtMostOneArchivePathOrAnswersHelpAndVersion) {
 TEST(CommandLineTest, HelpNamesTheCommandLineToolForUseWithoutADesktop) {
     EXPECT_NE(varnex::UsageText().find("varnex-cli"), std::string::npos);
     EXPECT_NE(varnex::UsageText().find("--version"), std::string::npos);
-    EXPECT_EQ(varnex::VersionText(), "Varnex Version 1.1\n");
+    EXPECT_EQ(varnex::VersionText(), std::string("Varnex Version ") + varnex::VERSION + "\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../archive/TestUtil.h"
+#include "varnex/Version.h"
 
 using varnex::test::ListDir;
 using varnex::test::ReadAll;
@@ -56,7 +57,7 @@ TEST(EditorProcessTest, HelpAndVersionAnswerWithoutADisplay) {
     TempDir dir;
     const std::string out = dir / "out.txt";
     EXPECT_EQ(WaitExit(Spawn({"--version"}, {}, out)), 0);
-    EXPECT_EQ(ReadAll(out), "Varnex Version 1.1\n");
+    EXPECT_EQ(ReadAll(out), std::string("Varnex Version ") + varnex::VERSION + "\n");
     EXPECT_EQ(WaitExit(Spawn({"--help"}, {}, out)), 0);
     EXPECT_NE(ReadAll(out).find("Usage: varnex [ARCHIVE.pak]"), std::string::npos);
     EXPECT_TRUE(PakDirs(dir.path()).empty());

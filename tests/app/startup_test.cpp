@@ -11,6 +11,7 @@
 #include "app/AboutDlg.h"
 #include "framework/Resource.h"
 #include "ui/VarnexView.h"
+#include "varnex/Version.h"
 
 namespace fs = std::filesystem;
 using varnex::test::Exists;
@@ -174,7 +175,8 @@ TEST_F(AppTest, TheAboutBoxShowsTheIconTheVersionAndOk) {
         EXPECT_TRUE(icon && !icon->pixmap().isNull());
         const QImage image = icon ? icon->pixmap().toImage() : QImage();
         EXPECT_NE(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0);
-        EXPECT_TRUE(text && text->text().section('\n', 0, 0) == "Varnex Version 1.1");
+        EXPECT_TRUE(text && text->text().section('\n', 0, 0) ==
+                                QStringLiteral("Varnex Version %1").arg(varnex::VERSION));
         EXPECT_TRUE(ok && ok->isDefault() && ok->text() == "OK");
         checked = true;
         return IDOK;

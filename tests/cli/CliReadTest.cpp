@@ -8,6 +8,7 @@
 #include "archive/DataBuffer.h"
 #include "tests/archive/TestUtil.h"
 #include "tests/cli/CliRun.h"
+#include "varnex/Version.h"
 
 namespace varnex {
 namespace {
@@ -237,7 +238,7 @@ TEST(CliErrors, UsageErrorsExitTwoAndHelpExitsZero) {
     }
     test::CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "1.1.0\n");
+    EXPECT_EQ(version.out, std::string(VERSION) + "\n");
 }
 
 }  // namespace
