@@ -1,6 +1,7 @@
 #include "app/VarnexDoc.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +12,25 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
+#include "framework/StringTable.h"
 #include "framework/WaitCursor.h"
 #include "framework/WinApp.h"
 
 namespace {
 
+// How long a save waits for another program's edit of the archive to end.
+constexpr int kLockWaitMs = 5000;
+
 // Archive paths are byte strings in the file system's encoding.
 QByteArray NativePath(const QString& path) {
     return QFile::encodeName(path);
+}
+
+// "Failed to save document." with the reason below it.
+void ReportSaveFailure(const QString& why) {
+    QString text = AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC);
+    if (!why.isEmpty()) text += QStringLiteral("\n\n") + why;
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
 // The action line for one save stage; other stages leave the line as it was.
@@ -53,16 +65,6 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
 
 }  // namespace
 
-varnex::FolderEntry* CVarnexDoc::SelectedFolderRecord(const std::string& selectedPath) {
-    if (selectedFolder != IMPLICIT_FOLDER) return selectedFolder;
-    varnex::FolderEntry* made =
-        selectedPath.empty() ? nullptr : archive.InsertFolder(selectedPath.c_str());
-    if (made == nullptr) return nullptr;
-    selectedFolder = made;
-    SetModifiedFlag(true);
-    return made;
-}
-
 void CVarnexDoc::PostUpdateStatus() {
     // During start-up there is no main window yet; the frame posts its own once it exists.
     if (CFrameWnd* frame = AfxGetMainWnd()) frame->PostCommand(ID_UPDATE_STATUS);
@@ -72,6 +74,8 @@ void CVarnexDoc::DeleteContents() {
     CDocument::DeleteContents();
     archive.Reset();
     selectedFolder = nullptr;
+    m_diskPath.clear();
+    m_savedElsewhere.clear();
 }
 
 bool CVarnexDoc::OnNewDocument() {
@@ -87,11 +91,72 @@ bool CVarnexDoc::OnOpenDocument(const QString& path) {
         AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_ICONEXCLAMATION);
         return false;
     }
+    RememberDiskFile(path);
     PostUpdateStatus();
     return true;
 }
 
+void CVarnexDoc::RememberDiskFile(const QString& path) {
+    m_diskPath.clear();
+    if (archive.sourceFile && varnex::IdentifyFile(*archive.sourceFile, &m_diskFile))
+        m_diskPath = QFileInfo(path).absoluteFilePath();
+}
+
+bool CVarnexDoc::ChangedOnDisk(const QString& path) const {
+    if (m_diskPath.isEmpty() || QFileInfo(path).absoluteFilePath() != m_diskPath) return false;
+    // A file that is gone holds nothing that the save could destroy.
+    varnex::FileIdentity now;
+    return varnex::IdentifyPath(NativePath(path).toStdString(), &now) && !(now == m_diskFile);
+}
+
+int CVarnexDoc::AskBeforeOverwriting(const QString& path) const {
+    const QString question =
+        QStringLiteral(
+            "%1 was changed by another program after it was opened or last saved here.\n\n"
+            "Overwrite it with this version? The other program's changes would be lost.\n\n"
+            "Yes overwrites it, No saves this version under another name (Save As), "
+            "Cancel does not save.")
+            .arg(QFileInfo(path).fileName());
+    return AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+}
+
+bool CVarnexDoc::SaveElsewhere() {
+    if (!DoSave(QString())) return false;
+    m_savedElsewhere = GetPathName();
+    return true;
+}
+
+void CVarnexDoc::SetPathName(const QString& path, bool addToRecent) {
+    // The save that asked ended in a Save As, which has taken its own path already.
+    if (!m_savedElsewhere.isEmpty()) {
+        m_savedElsewhere.clear();
+        return;
+    }
+    CDocument::SetPathName(path, addToRecent);
+}
+
 bool CVarnexDoc::OnSaveDocument(const QString& path) {
+    // Held from before the check to after the rename, so no other edit slips in between.
+    varnex::ArchiveLock lock;
+    if (!lock.Acquire(NativePath(path).toStdString(), true, kLockWaitMs)) {
+        ReportSaveFailure(path + QStringLiteral(": ") + QString::fromStdString(lock.LastError()));
+        return false;
+    }
+    if (ChangedOnDisk(path)) {
+        switch (AskBeforeOverwriting(path)) {
+            case IDYES:
+                break;
+            case IDNO:
+                lock.Release();
+                return SaveElsewhere();
+            default:
+                return false;
+        }
+    }
+    return WriteArchive(path);
+}
+
+bool CVarnexDoc::WriteArchive(const QString& path) {
     CWaitCursor wait;
     CProgressDlg dialog;
     varnex::SaveProgressFn callback = nullptr;
@@ -107,9 +172,10 @@ bool CVarnexDoc::OnSaveDocument(const QString& path) {
     const bool saved = archive.Save(NativePath(path).constData(), callback, &dialog);
     dialog.DestroyWindow();
     if (!saved) {
-        AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_ICONEXCLAMATION);
+        ReportSaveFailure(QString::fromStdString(archive.LastError()));
         return false;
     }
+    RememberDiskFile(path);
     SetModifiedFlag(false);
     return true;
 }

@@ -5,9 +5,9 @@
 #include <QString>
 
 #include <cstdint>
-#include <string>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveLock.h"
 #include "framework/Document.h"
 
 /// The selected folder of a tree node whose path has no folder record of its own.
@@ -24,8 +24,11 @@ class CVarnexDoc : public CDocument {
     bool OnNewDocument() override;
     /// Reads the archive at `path`; reports "Failed to open document." when it cannot.
     bool OnOpenDocument(const QString& path) override;
-    /// Saves the archive to `path` with a progress window; reports "Failed to save document.".
+    /// Saves the archive to `path` with a progress window, holding the archive's lock; asks
+    /// first when another program changed the file. Reports "Failed to save document.".
     bool OnSaveDocument(const QString& path) override;
+    /// The framework's, except right after a save that the user sent to another path instead.
+    void SetPathName(const QString& path, bool addToRecent = true) override;
 
     /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
     static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
@@ -34,11 +37,20 @@ class CVarnexDoc : public CDocument {
     /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
     varnex::FolderEntry* selectedFolder = nullptr;
 
-    /// The selected folder as the engine takes it, never IMPLICIT_FOLDER: none for the root,
-    /// else a record; an implied level first becomes a record named `selectedPath` (the tree's
-    /// selected path), and none comes back when that cannot be made.
-    [[nodiscard]] varnex::FolderEntry* SelectedFolderRecord(const std::string& selectedPath);
-
   private:
     static void PostUpdateStatus();
+    /// Notes the archive file as it now is on disk, to notice another program's changes.
+    void RememberDiskFile(const QString& path);
+    /// True when `path` is the archive last read or saved and another program changed it since.
+    [[nodiscard]] bool ChangedOnDisk(const QString& path) const;
+    /// Asks about a changed archive: IDYES overwrites, IDNO saves elsewhere, IDCANCEL stops.
+    [[nodiscard]] int AskBeforeOverwriting(const QString& path) const;
+    /// Save As in place of the save that was asked for; true when the archive was saved.
+    bool SaveElsewhere();
+    /// Writes the archive while its lock is held.
+    bool WriteArchive(const QString& path);
+
+    QString m_diskPath;  // the archive file last read or saved; empty when none
+    varnex::FileIdentity m_diskFile;
+    QString m_savedElsewhere;  // the path a Save As took instead of the save asked for
 };

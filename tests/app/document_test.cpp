@@ -98,7 +98,12 @@ TEST_F(DocumentTest, AFailedSaveIsReportedAndTheDocumentStaysModified) {
     AddFile(Doc()->archive, nullptr, "keep", "unsaved work");
     Doc()->SetModifiedFlag(true);
     EXPECT_FALSE(Doc()->OnSaveDocument(Q(DataPath("no-such-dir/out.pak"))));
-    EXPECT_EQ(prompts.Messages(), QStringList{"Failed to save document."});
+    // The framework's text, then the reason.
+    const QStringList messages = prompts.Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Failed to save document.\n\n"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("no-such-dir")) << messages[0].toStdString();
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Doc()->archive.fileCount, 1u);
