@@ -65,6 +65,16 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
 
 }  // namespace
 
+varnex::FolderEntry* CVarnexDoc::SelectedFolderRecord(const std::string& selectedPath) {
+    if (selectedFolder != IMPLICIT_FOLDER) return selectedFolder;
+    varnex::FolderEntry* made =
+        selectedPath.empty() ? nullptr : archive.InsertFolder(selectedPath.c_str());
+    if (made == nullptr) return nullptr;
+    selectedFolder = made;
+    SetModifiedFlag(true);
+    return made;
+}
+
 void CVarnexDoc::PostUpdateStatus() {
     // During start-up there is no main window yet; the frame posts its own once it exists.
     if (CFrameWnd* frame = AfxGetMainWnd()) frame->PostCommand(ID_UPDATE_STATUS);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveLock.h"
@@ -36,6 +37,11 @@ class CVarnexDoc : public CDocument {
     varnex::Archive archive;
     /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
     varnex::FolderEntry* selectedFolder = nullptr;
+
+    /// The selected folder as the engine takes it, never IMPLICIT_FOLDER: none for the root,
+    /// else a record; an implied level first becomes a record named `selectedPath` (the tree's
+    /// selected path), and none comes back when that cannot be made.
+    [[nodiscard]] varnex::FolderEntry* SelectedFolderRecord(const std::string& selectedPath);
 
   private:
     static void PostUpdateStatus();
