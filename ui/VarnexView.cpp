@@ -66,9 +66,6 @@ CVarnexView::CVarnexView()
         m_details->setColumnWidth(column, kColumnWidths[column]);
     }
     m_icons->setUniformItemSizes(true);
-    m_icons->setResizeMode(QListView::Adjust);
-    m_icons->setMovement(QListView::Static);
-    m_icons->setWrapping(true);
 
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
@@ -135,26 +132,16 @@ QWidget* CVarnexView::FocusTarget() const {
 void CVarnexView::SetViewStyle(ViewStyle style) {
     const bool hadFocus = m_stack->hasFocus() || (CurrentView() && CurrentView()->hasFocus());
     m_style = style;
-    switch (style) {
-        case ViewStyle::LargeIcons:
-            m_icons->setViewMode(QListView::IconMode);
-            m_icons->setFlow(QListView::LeftToRight);
-            m_icons->setIconSize(QSize(32, 32));
-            break;
-        case ViewStyle::SmallIcons:
-            m_icons->setViewMode(QListView::ListMode);
-            m_icons->setFlow(QListView::LeftToRight);
-            m_icons->setIconSize(QSize(16, 16));
-            break;
-        case ViewStyle::List:
-            m_icons->setViewMode(QListView::ListMode);
-            m_icons->setFlow(QListView::TopToBottom);
-            m_icons->setIconSize(QSize(16, 16));
-            break;
-        case ViewStyle::Details:
-            break;
-    }
     if (style != ViewStyle::Details) {
+        // Large icons sit in a grid with their names wrapped below them; the other two
+        // styles run their rows across or down the pane and wrap at its edge.
+        const bool large = style == ViewStyle::LargeIcons;
+        m_icons->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+        m_icons->setFlow(style == ViewStyle::List ? QListView::TopToBottom
+                                                  : QListView::LeftToRight);
+        m_icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+        m_icons->setGridSize(large ? QSize(96, 64) : QSize());
+        m_icons->setWordWrap(large);
         m_icons->setWrapping(true);
         m_icons->setMovement(QListView::Static);
         m_icons->setResizeMode(QListView::Adjust);
