@@ -2,10 +2,14 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
+#include "archive/FolderTree.h"
+#include "archive/NameRules.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/ProgressBar.h"
@@ -24,14 +28,30 @@ struct ExtractArgs {
     std::string folder;
     bool haveFolder = false;
     bool tree = false;
+    bool verbose = false;
 };
 
-bool AnyFolderBeginsWith(const Archive& archive, const std::string& prefix) {
-    for (const FolderEntry* f = archive.folders; f; f = f->next) {
-        std::string head(f->name, std::min<size_t>(f->nameLength, prefix.size()));
-        if (NamesEqual(head.c_str(), prefix.c_str())) return true;
+// True when `name` matches `pattern`: '*' stands for any run of characters, separators included
+// (as unzip and tar take it), '?' for one character; ASCII case is ignored, as in the archive.
+bool WildcardMatch(std::string_view name, std::string_view pattern) {
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldNameChar(pattern[p]) == FoldNameChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
     }
-    return false;
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
 }
 
 // The selection for --folder: the folder record, or for --tree also a path without one.
@@ -40,7 +60,7 @@ bool SelectFolder(const Archive& archive, const ExtractArgs& args, ExportSelecti
     if (!ToArchivePath(args.archive, args.folder, &selection->folderPath)) return false;
     selection->folder = archive.FindFolder(selection->folderPath.c_str());
     if (selection->folder) return true;
-    if (args.tree && AnyFolderBeginsWith(archive, selection->folderPath)) {
+    if (args.tree && !FoldersAtOrBelow(archive, selection->folderPath).empty()) {
         selection->folderIsImplicit = true;
         return true;
     }
@@ -48,23 +68,92 @@ bool SelectFolder(const Archive& archive, const ExtractArgs& args, ExportSelecti
     return false;
 }
 
-// The files named on the command line; those not found are reported and counted.
+// Files chosen by the PATHs, each once, in the order the PATHs choose them.
+class PathSelection {
+  public:
+    PathSelection(const Archive& archive, ExportSelection* selection)
+        : archive_(archive), selection_(selection) {}
+
+    /// Adds the files one typed PATH chooses: a file, a folder's own files, or a wildcard
+    /// pattern over whole paths; false when it chooses nothing.
+    bool Add(std::string_view path) {
+        if (path.find_first_of("*?") != std::string_view::npos) {
+            return AddEach(
+                [path](const FileEntry* f) { return WildcardMatch(FilePath(*f), path); });
+        }
+        if (const FileEntry* file = FindFileByPath(archive_, path)) {
+            Take(file);
+            return true;
+        }
+        // Every record of the folder's path counts, also one spelt in another case.
+        if (!archive_.FindFolder(std::string(path).c_str())) return false;
+        AddEach([path](const FileEntry* f) {
+            return f->folder && NamesEqualFolded({f->folder->name, f->folder->nameLength}, path);
+        });
+        return true;
+    }
+
+  private:
+    template <typename Pred>
+    bool AddEach(Pred chosen) {
+        bool any = false;
+        for (const FileEntry* f = archive_.files; f; f = f->next) {
+            if (!chosen(f)) continue;
+            Take(f);
+            any = true;
+        }
+        return any;
+    }
+
+    void Take(const FileEntry* file) {
+        if (taken_.insert(file).second) selection_->files.push_back(file);
+    }
+
+    const Archive& archive_;
+    ExportSelection* selection_;
+    std::unordered_set<const FileEntry*> taken_;
+};
+
+// The files named on the command line; PATHs that choose nothing are reported and counted.
 uint32_t SelectPaths(const Archive& archive, const ExtractArgs& args, ExportSelection* selection) {
     uint32_t missing = 0;
+    PathSelection chosen(archive, selection);
     for (const std::string& typed : args.paths) {
         std::string path;
-        const FileEntry* file = nullptr;
-        if (ToArchivePath(args.archive, typed, &path)) {
-            file = FindFileByPath(archive, path);
-            if (!file) PrintError(args.archive, typed + ": no such file in the archive");
-        }
-        if (file) {
-            selection->files.push_back(file);
-        } else {
+        if (!ToArchivePath(args.archive, typed, &path)) {
+            ++missing;
+        } else if (!chosen.Add(path)) {
+            bool pattern = path.find_first_of("*?") != std::string::npos;
+            PrintError(args.archive, Display(path) + (pattern ? ": no file in the archive matches"
+                                                              : ": no such file or folder in "
+                                                                "the archive"));
             ++missing;
         }
     }
     return missing;
+}
+
+// Says why the run stopped, naming the path concerned; true when it could not start at all.
+bool ReportStop(const ExtractArgs& args, const ExportEngine& engine) {
+    std::string text = engine.LastError();
+    if (!engine.ErrorDetail().empty()) text += " (" + engine.ErrorDetail() + ")";
+    PrintError(args.directory, text);
+    return engine.LastError() == ERROR_TARGET_DIRECTORY || engine.LastError() == ERROR_NO_BUFFER;
+}
+
+// With -v, a line for every entry passed over and why; then the entries that failed.
+bool ReportEntries(const ExtractArgs& args, const ExportEngine& engine) {
+    if (args.verbose) {
+        std::string lines;
+        for (const ExportPassedOver& entry : engine.PassedOver()) {
+            lines += "passed over: " + Display(FilePath(*entry.file)) + " (" + entry.reason + ")\n";
+        }
+        if (!WriteStdout(lines)) return false;
+    }
+    for (const ExportFailure& failure : engine.Failures()) {
+        PrintError(args.archive, Display(FilePath(*failure.file)) + ": " + failure.reason);
+    }
+    return true;
 }
 
 int RunExtract(const ExtractArgs& args) {
@@ -88,13 +177,8 @@ int RunExtract(const ExtractArgs& args) {
     ExportEngine engine(archive, bar, ParallelTransferSettings());
     bool finished = engine.Run(scope, selection, options);
     bar.Clear();
-    if (!finished && !engine.LastError().empty()) {
-        PrintError(args.directory, engine.LastError());
-        if (engine.LastError() == ERROR_TARGET_DIRECTORY) return EXIT_FAILED;
-    }
-    for (const ExportFailure& failure : engine.Failures()) {
-        PrintError(args.archive, failure.archivePath + ": " + failure.reason);
-    }
+    if (!finished && !engine.LastError().empty() && ReportStop(args, engine)) return EXIT_FAILED;
+    if (!ReportEntries(args, engine)) return EXIT_FAILED;
     return FinishRun(engine.Stats().written, "written", engine.Stats().passedOver,
                      engine.Failures().size() + missing, finished);
 }
@@ -104,20 +188,26 @@ int RunExtract(const ExtractArgs& args) {
 void RegisterExtract(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "extract",
                              "Writes files of an archive to disk, uncompressed: the PATHs given, "
-                             "the files of --folder, or everything.");
+                             "the files of --folder, or everything. Exit 1 when an entry failed, "
+                             "also one whose name cannot be used on disk.");
     auto args = std::make_shared<ExtractArgs>();
     verb->add_option("-C,--directory", args->directory,
                      "Target directory, made level by level (default: the current one)");
     verb->add_flag("--flat", args->flat, "Write every file straight into the target directory");
-    verb->add_flag("--overwrite", args->overwrite, "Write over files that exist already");
-    verb->add_option("--type", args->type, "Only files with this extension (case ignored)");
+    verb->add_flag("--overwrite", args->overwrite,
+                   "Replace files that exist already (a link there is replaced, not followed)");
+    verb->add_option("--type", args->type,
+                     "Only files with this extension (\"txt\" or \".txt\", case ignored)");
     CLI::Option* folder =
         verb->add_option("--folder", args->folder, "The files of this folder (\"\" for the root)");
-    verb->add_flag("--tree", args->tree,
-                   "With --folder: every folder whose name begins with FOLDER")
+    verb->add_flag("--tree", args->tree, "With --folder: that folder and every folder below it")
         ->needs(folder);
+    AddVerboseFlag(verb, args->verbose, "Name every file passed over, and why");
     verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
-    verb->add_option("PATH", args->paths, "Archive paths of files to extract")->excludes(folder);
+    verb->add_option("PATH", args->paths,
+                     "Files to extract: an archive path, a folder (its own files) or a pattern "
+                     "where '*' and '?' stand for any characters and one (case ignored)")
+        ->excludes(folder);
     verb->callback([args, folder, &exitCode] {
         args->haveFolder = folder->count() > 0;
         exitCode = RunExtract(*args);

@@ -1,13 +1,20 @@
 #include "transfer/ExportEngine.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "archive/ArchivePath.h"
 #include "archive/Codepage.h"
+#include "archive/EntryStream.h"
+#include "archive/FolderTree.h"
+#include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
 #include "transfer/JobPipeline.h"
+#include "transfer/OutputTree.h"
 
 namespace varnex {
 namespace {
@@ -15,66 +22,99 @@ namespace {
 // The most failures FailureMessage names one by one.
 constexpr size_t kListedFailures = 20;
 
-// ASCII-folded comparison of the first prefix.size() characters of `name`.
-bool BeginsWithFolded(const char* name, const std::string& prefix) {
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (name[i] == '\0') return false;
-        char a = name[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
 std::string WithSeparator(const std::string& dir) {
     return dir.empty() || dir.back() == DISK_SEPARATOR ? dir : dir + DISK_SEPARATOR;
 }
 
-// The part of an entry's export done off the caller's thread, and what came of it.
+// The type filter as typed: ".txt" means "txt", since an extension never holds a dot.
+std::string FilterOf(const std::string& fileType) {
+    return !fileType.empty() && fileType[0] == '.' ? fileType.substr(1) : fileType;
+}
+
+// Why a file cannot be written under its own name (and its folder's, when used), or none.
+std::string RefusedReason(const FileEntry* file, const FolderEntry* folder) {
+    if (const char* reason = CheckFileName(file->name)) {
+        return std::string("the name cannot be used on disk: ") + reason;
+    }
+    if (folder) {
+        if (const char* reason = CheckFolderPath(folder->name)) {
+            return std::string("the folder name cannot be used on disk: ") + reason;
+        }
+    }
+    return {};
+}
+
+// The part of an entry's export done off the caller's thread, and what came of it. A small
+// entry arrives with its stored bytes in a leased buffer; a large one is read and inflated in
+// windows straight into the file, so that its size never decides the memory a run needs.
 struct ExportStep {
-    ExportStep(BufferPool& pool, DataBuffer* buffer) : lease(pool, buffer) {}
-    BufferLease lease;
+    const FileEntry* file = nullptr;
+    std::unique_ptr<BufferLease> lease;  // none for a streamed entry
+    std::shared_ptr<OutputDirectory> dir;
+    std::string name;  // in dir
     std::string diskPath;
+    bool replace = false;
     std::string reason;  // empty when the file was written
+    size_t streamBytes = 0;
 
     void Work(uint32_t originalSize) {
-        DataBuffer* buffer = lease.Get();
-        if (buffer->IsCompressed()) {
-            if (!buffer->Uncompress()) {
-                reason = "damaged compressed data";
-            } else if (buffer->GetSize() != originalSize) {
-                reason = "inflates to " + std::to_string(buffer->GetSize()) + " bytes, not " +
-                         std::to_string(originalSize);
-            }
+        int fd = dir->CreateFile(name, replace, &reason);
+        if (fd < 0) {
+            if (lease) lease->Get()->Free();
+            return;
         }
-        if (reason.empty() && !buffer->SaveToFile(diskPath.c_str())) {
-            reason = buffer->LastError().empty() ? "cannot be written" : buffer->LastError();
+        EntryFault fault =
+            lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason) : Stream(fd);
+        if (close(fd) != 0 && fault == EntryFault::NONE) {
+            fault = EntryFault::WRITE_FAILED;
+            reason = SystemErrorText();
         }
-        buffer->Free();
+        if (fault != EntryFault::NONE) dir->Remove(name);  // never a cut-short file
     }
+
+    EntryFault Stream(int fd) {
+        EntryStream stream;
+        EntryFault fault = stream.Pump(*file, [this, fd](const uint8_t* data, size_t size) {
+            if (WriteFully(fd, data, size)) return true;
+            reason = SystemErrorText();
+            return false;
+        });
+        if (fault != EntryFault::NONE && fault != EntryFault::WRITE_FAILED) {
+            reason = stream.Detail();
+        }
+        streamBytes = stream.PeakBlockBytes();
+        return fault;
+    }
+};
+
+// What a run reports back to its engine.
+struct RunReport {
+    std::vector<ExportFailure>& failures;
+    std::vector<ExportPassedOver>& passedOver;
+    ExportStats& stats;
 };
 
 // One run of a worker: the prepared options, the pipeline and the paths being written.
 class ExportRun {
   public:
     ExportRun(Archive& archive, TransferObserver& observer, const TransferSettings& settings,
-              const ExportOptions& options, std::vector<ExportFailure>& failures,
-              ExportStats& stats)
+              const ExportOptions& options, RunReport report)
         : archive_(archive),
           observer_(observer),
           pool_(archive),
           pipeline_(settings),
-          failures_(failures),
-          stats_(stats),
+          report_(report),
           target_(WithSeparator(options.targetDir)),
-          options_(options) {
-        hasFilter_ = !options.fileType.empty();
-        filterValid_ = Utf8ToCp1252(options.fileType, &filter_);
+          options_(options),
+          typed_(FilterOf(options.fileType)) {
+        filterValid_ = Utf8ToCp1252(typed_, &filter_);
     }
 
-    /// Takes the run's first buffer; false when memory is short.
-    bool Start() {
+    /// Opens the target and takes the run's first buffer; false with `error` set when not.
+    bool Start(const char** error, std::string* detail) {
+        *error = ERROR_TARGET_DIRECTORY;
+        if (!tree_.Open(target_, detail)) return false;
+        *error = ERROR_NO_BUFFER;
         DataBuffer* first = pool_.Take();
         if (!first) return false;
         pool_.Give(first);
@@ -82,26 +122,36 @@ class ExportRun {
     }
 
     /// Creates the directory of a folder's name; true when it exists or is not wanted.
-    bool MakeFolderDirectory(const FolderEntry* folder) {
-        if (!options_.useFolderNames || !folder || IsRefusedName(folder->name)) return true;
-        return CreateDirectoryStructure(target_ + DiskNameOf(folder->name) + DISK_SEPARATOR);
+    bool MakeFolderDirectory(const FolderEntry* folder, std::string* detail) {
+        if (!options_.useFolderNames || !folder || CheckFolderPath(folder->name)) return true;
+        return tree_.Directory(DiskNameOf(folder->name), detail) != nullptr;
     }
 
     /// Exports one entry into the directory of `folder`; false once the run is to stop.
     bool ExportEntry(const FileEntry* file, const FolderEntry* folder) {
         if (observer_.IsCancelled()) return false;
         std::string action = Cp1252ToUtf8(file->name);
-        std::string path;
-        if (!Chosen(file) || !ComposePath(file, folder, &path)) {
-            ++stats_.passedOver;
-            return Step(action);
-        }
+        if (!Chosen(file)) return PassOver(file, action, "not of type " + typed_);
+        if (!options_.useFolderNames) folder = nullptr;
+        std::string refused = RefusedReason(file, folder);
+        if (!refused.empty()) return Failure(file, action, {}, refused);
+        std::string relative = folder ? DiskNameOf(folder->name) : std::string();
+        std::string name = DiskNameOf(file->name);
+        std::string path = target_ + (folder ? relative + DISK_SEPARATOR : std::string()) + name;
         WaitForPath(path);
-        if (!options_.overwriteExisting && ExistsOnDisk(path)) {
-            ++stats_.passedOver;
-            return Step(action);
+        std::string detail;
+        std::shared_ptr<OutputDirectory> dir = tree_.Directory(relative, &detail);
+        if (!dir) return Failure(file, action, path, detail);
+        if (!options_.overwriteExisting && dir->Holds(name)) {
+            return PassOver(file, action, "exists already");
         }
-        return Schedule(file, action, std::move(path));
+        auto step = std::make_shared<ExportStep>();
+        step->file = file;
+        step->dir = std::move(dir);
+        step->name = std::move(name);
+        step->diskPath = std::move(path);
+        step->replace = options_.overwriteExisting;
+        return Schedule(file, action, std::move(step));
     }
 
     /// Names the entry and steps the bar once the entries before have finished.
@@ -117,19 +167,8 @@ class ExportRun {
 
   private:
     bool Chosen(const FileEntry* file) const {
-        if (!hasFilter_) return true;
+        if (typed_.empty()) return true;
         return filterValid_ && NamesEqual(file->extension, filter_.c_str());
-    }
-
-    bool ComposePath(const FileEntry* file, const FolderEntry* folder, std::string* path) const {
-        if (IsRefusedName(file->name)) return false;
-        *path = target_;
-        if (options_.useFolderNames && folder) {
-            if (IsRefusedName(folder->name)) return false;
-            *path += DiskNameOf(folder->name) + DISK_SEPARATOR;
-        }
-        *path += DiskNameOf(file->name);
-        return true;
     }
 
     // Two entries of one output path are written one after the other, as a plain run would.
@@ -137,8 +176,6 @@ class ExportRun {
         auto it = scheduled_.find(path);
         if (it != scheduled_.end()) pipeline_.WaitFor(it->second);
     }
-
-    DataBuffer* TakeBuffer() { return pool_.TakeWaiting(pipeline_); }
 
     // The entry being worked on is named as its step starts: at once without workers, else as
     // it finishes, since the walk runs ahead of the finished steps.
@@ -152,35 +189,43 @@ class ExportRun {
         return !pipeline_.Stopped();
     }
 
-    bool Schedule(const FileEntry* file, const std::string& action, std::string path) {
-        DataBuffer* buffer = TakeBuffer();
-        if (!buffer) return Failure(file, action, path, "not enough memory");
-        auto step = std::make_shared<ExportStep>(pool_, buffer);
-        step->diskPath = std::move(path);
-        bool empty = file->storedSize == 0 && file->originalSize == 0;
-        if (!empty && !archive_.ReadEntry(file, buffer)) {
-            return Failure(file, action, step->diskPath, "cannot be read: " + archive_.LastError());
+    // Small entries are read here, in archive order, and inflated by a worker; streamed ones
+    // are read by the worker, window by window.
+    bool Schedule(const FileEntry* file, const std::string& action,
+                  std::shared_ptr<ExportStep> step) {
+        bool streamed = IsStreamedEntry(*file) || file->storedSize == 0;
+        uint64_t bytes = 2 * ENTRY_STREAM_WINDOW;
+        if (!streamed) {
+            DataBuffer* buffer = pool_.TakeWaiting(pipeline_);
+            if (!buffer) return Failure(file, action, step->diskPath, "not enough memory");
+            step->lease = std::make_unique<BufferLease>(pool_, buffer);
+            if (!archive_.ReadEntry(file, buffer)) {
+                return Failure(file, action, step->diskPath,
+                               "cannot be read: " + archive_.LastError());
+            }
+            bytes = uint64_t(file->storedSize) + (file->IsCompressed() ? file->originalSize : 0);
         }
         uint32_t originalSize = file->originalSize;
         uint64_t ticket = pipeline_.NextTicket();
+        scheduled_[step->diskPath] = ticket;
         Submit(
-            action, uint64_t(file->storedSize) + originalSize,
-            [step, originalSize] { step->Work(originalSize); },
-            [this, step, file] {
+            action, bytes, [step, originalSize] { step->Work(originalSize); },
+            [this, step, file, bytes] {
+                uint64_t held = step->lease ? bytes : step->streamBytes;
+                report_.stats.peakEntryBytes = std::max(report_.stats.peakEntryBytes, held);
                 if (step->reason.empty()) {
-                    ++stats_.written;
+                    ++report_.stats.written;
                 } else {
                     Failed(file, step->diskPath, step->reason);
                 }
                 observer_.StepIt();
                 return true;
             });
-        scheduled_[step->diskPath] = ticket;
         return !pipeline_.Stopped();
     }
 
     void Failed(const FileEntry* file, const std::string& path, const std::string& reason) {
-        failures_.push_back({Cp1252ToUtf8(FilePath(*file)), path, reason});
+        report_.failures.push_back({Cp1252ToUtf8(FilePath(*file)), path, reason, file});
     }
 
     // A failure found before the entry's step could start is listed in its turn all the same.
@@ -193,17 +238,26 @@ class ExportRun {
         });
     }
 
+    bool PassOver(const FileEntry* file, const std::string& action, const std::string& reason) {
+        return Submit(action, 0, nullptr, [this, file, reason] {
+            ++report_.stats.passedOver;
+            report_.passedOver.push_back({Cp1252ToUtf8(FilePath(*file)), reason, file});
+            observer_.StepIt();
+            return true;
+        });
+    }
+
     Archive& archive_;
     TransferObserver& observer_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
     JobPipeline pipeline_;
-    std::vector<ExportFailure>& failures_;
-    ExportStats& stats_;
+    RunReport report_;
     std::string target_;
     const ExportOptions& options_;
-    bool hasFilter_ = false;
+    std::string typed_;  // the type filter, UTF-8, without a leading dot
     bool filterValid_ = false;
     std::string filter_;
+    OutputTree tree_;
     std::map<std::string, uint64_t> scheduled_;
 };
 
@@ -214,21 +268,25 @@ ExportEngine::ExportEngine(Archive& archive, TransferObserver& observer, Transfe
 
 void ExportEngine::Begin() {
     lastError_.clear();
+    errorDetail_.clear();
     failures_.clear();
+    passedOver_.clear();
     stats_ = {};
     cancelled_ = false;
 }
 
-bool ExportEngine::Fail(const char* text) {
+bool ExportEngine::Fail(const char* text, std::string detail) {
     lastError_ = text;
+    errorDetail_ = std::move(detail);
     return false;
 }
 
 bool ExportEngine::Run(ExportScope scope, const ExportSelection& selection,
                        const ExportOptions& options) {
     Begin();
-    if (options.targetDir.empty() || !CreateDirectoryStructure(WithSeparator(options.targetDir))) {
-        return Fail(ERROR_TARGET_DIRECTORY);
+    std::string detail;
+    if (!MakeTargetDirectory(options.targetDir, &detail)) {
+        return Fail(ERROR_TARGET_DIRECTORY, detail);
     }
     switch (scope) {
         case EXPORT_SELECTED_FILES:
@@ -255,13 +313,17 @@ bool ExportEngine::ExportFolderFiles(const std::vector<const FileEntry*>& files,
 bool ExportEngine::RunFiles(const std::vector<const FileEntry*>& files,
                             const ExportOptions& options) {
     Begin();
-    ExportRun run(archive_, observer_, settings_, options, failures_, stats_);
-    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY);
-    if (!run.Start()) return Fail(ERROR_NO_BUFFER);
+    ExportRun run(archive_, observer_, settings_, options, {failures_, passedOver_, stats_});
+    const char* error = nullptr;
+    std::string detail;
+    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY, "no target directory given");
+    if (!run.Start(&error, &detail)) return Fail(error, detail);
     const FolderEntry* made = nullptr;
     for (const FileEntry* file : files) {
         if (!file || !file->folder || file->folder == made) continue;
-        if (!run.MakeFolderDirectory(file->folder)) return Fail(ERROR_DIRECTORY_STRUCTURE);
+        if (!run.MakeFolderDirectory(file->folder, &detail)) {
+            return Fail(ERROR_DIRECTORY_STRUCTURE, detail);
+        }
         made = file->folder;
     }
     observer_.SetStage(STAGE_EXPORTING, uint32_t(files.size()));
@@ -286,11 +348,14 @@ bool ExportEngine::ExportArchive(const ExportOptions& options) {
 
 bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& options) {
     Begin();
-    ExportRun run(archive_, observer_, settings_, options, failures_, stats_);
-    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY);
-    if (!run.Start()) return Fail(ERROR_NO_BUFFER);
+    ExportRun run(archive_, observer_, settings_, options, {failures_, passedOver_, stats_});
+    const char* error = nullptr;
+    std::string detail;
+    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY, "no target directory given");
+    if (!run.Start(&error, &detail)) return Fail(error, detail);
+    // The tree goes level by level: with "maps" selected, "maps\\x" belongs and "mapsold" not.
     auto belongs = [prefix](const FolderEntry* folder) {
-        return !prefix || BeginsWithFolded(folder->name, *prefix);
+        return !prefix || IsFolderOrBelow({folder->name, folder->nameLength}, *prefix);
     };
     observer_.SetStage(STAGE_EXPORTING, archive_.folderCount);
     if (options.useFolderNames) {
@@ -298,7 +363,9 @@ bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& optio
         for (const FolderEntry* folder = archive_.folders; folder; folder = folder->next) {
             if (belongs(folder)) {
                 observer_.SetAction(Cp1252ToUtf8(folder->name));
-                if (!run.MakeFolderDirectory(folder)) return Fail(ERROR_DIRECTORY_STRUCTURE);
+                if (!run.MakeFolderDirectory(folder, &detail)) {
+                    return Fail(ERROR_DIRECTORY_STRUCTURE, detail);
+                }
             }
             observer_.StepIt();
         }

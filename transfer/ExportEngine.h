@@ -45,11 +45,20 @@ struct ExportFailure {
     std::string archivePath;  // UTF-8, '\' between levels
     std::string diskPath;
     std::string reason;
+    const FileEntry* file = nullptr;
+};
+
+/// An entry passed over by choice, and why.
+struct ExportPassedOver {
+    std::string archivePath;  // UTF-8, '\' between levels
+    std::string reason;
+    const FileEntry* file = nullptr;
 };
 
 struct ExportStats {
     uint32_t written = 0;
-    uint32_t passedOver = 0;  // by choice: type filter, existing file, refused name
+    uint32_t passedOver = 0;      // by choice: type filter, existing file
+    uint64_t peakEntryBytes = 0;  // the most bytes of file data one entry held at once
 };
 
 class ExportEngine {
@@ -63,15 +72,19 @@ class ExportEngine {
     bool ExportSelectedFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
     /// Exports all rows of a folder's list; the same as the selected rows.
     bool ExportFolderFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
-    /// Exports every folder whose name begins with the selected path, or the archive for the root.
+    /// Exports the selected folder and the folders below it, or the archive for the root.
     bool ExportFolderTree(const ExportSelection& selection, const ExportOptions& options);
     /// Exports every folder and file.
     bool ExportArchive(const ExportOptions& options);
 
     /// Why the last run stopped: one of the ERROR_ texts, or empty.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// The path and cause behind LastError(), when known.
+    [[nodiscard]] const std::string& ErrorDetail() const { return errorDetail_; }
     /// Entries of the last run that could not be written, in archive order.
     [[nodiscard]] const std::vector<ExportFailure>& Failures() const { return failures_; }
+    /// Entries of the last run passed over by choice, in archive order.
+    [[nodiscard]] const std::vector<ExportPassedOver>& PassedOver() const { return passedOver_; }
     /// Counts of the last run.
     [[nodiscard]] const ExportStats& Stats() const { return stats_; }
     /// True when the last run was stopped through the observer.
@@ -82,14 +95,16 @@ class ExportEngine {
   private:
     bool RunFiles(const std::vector<const FileEntry*>& files, const ExportOptions& options);
     bool RunTree(const std::string* prefix, const ExportOptions& options);
-    bool Fail(const char* text);
+    bool Fail(const char* text, std::string detail = {});
     void Begin();
 
     Archive& archive_;
     TransferObserver& observer_;
     TransferSettings settings_;
     std::string lastError_;
+    std::string errorDetail_;
     std::vector<ExportFailure> failures_;
+    std::vector<ExportPassedOver> passedOver_;
     ExportStats stats_;
     bool cancelled_ = false;
 };

@@ -2,11 +2,14 @@
 // entries that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TransferTestUtil.h"
 #include "archive/ArchivePath.h"
+#include "archive/EntryStream.h"
 #include "tests/archive/TestUtil.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
@@ -58,7 +61,7 @@ TEST_F(ExportTest, EachScopeWritesItsFilesUnderTheirFolderNames) {
     const std::vector<ScopeCase> cases = {
         {"archive", EXPORT_ARCHIVE, nullptr, {}, all},
         {"tree of root", EXPORT_FOLDER_TREE, nullptr, {}, all},
-        {"tree by prefix", EXPORT_FOLDER_TREE, "maps", {}, {all[0], all[1], all[2]}},
+        {"tree, level by level", EXPORT_FOLDER_TREE, "maps", {}, {all[0], all[1]}},
         {"tree, other case", EXPORT_FOLDER_TREE, "MAPS\\LEVEL1", {}, {all[1]}},
         {"tree of implicit node", EXPORT_FOLDER_TREE, "*sounds", {}, {all[4]}},
         {"folder files", EXPORT_FOLDER_FILES, "maps", {"maps\\a.txt"}, {all[0]}},
@@ -138,6 +141,9 @@ TEST_F(ExportTest, ExistingFilesAndDirectoriesAreLeftAloneWithoutOverwrite) {
     EXPECT_EQ(KindOf(target + "/maps/a.txt"), DiskKind::Directory);
     EXPECT_EQ(engine.Stats().passedOver, 2u);
     EXPECT_TRUE(engine.Failures().empty());
+    ASSERT_EQ(engine.PassedOver().size(), 2u);
+    EXPECT_EQ(engine.PassedOver()[0].archivePath, "maps\\a.txt");
+    EXPECT_EQ(engine.PassedOver()[1].reason, "exists already");
 
     // With overwriting the file is replaced; a directory in the way is a failure, reported.
     ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options(true, true)));
@@ -147,42 +153,60 @@ TEST_F(ExportTest, ExistingFilesAndDirectoriesAreLeftAloneWithoutOverwrite) {
     EXPECT_EQ(engine.FailureMessage().rfind("ERROR: ", 0), 0u);
 }
 
-TEST(ExportRefusedNames, NothingIsWrittenOutsideTheTarget) {
+TEST(ExportRefusedNames, EachIsNamedWithItsReasonAndNothingLeavesTheTarget) {
+    struct Case {
+        const char* folder;  // none: the root
+        const char* name;
+        const char* reason;  // empty: written
+    };
+    const Case cases[] = {
+        {nullptr, "fine.txt", ""},
+        {nullptr, "\\abs.txt", "'\\' or '/'"},
+        {nullptr, "/abs2.txt", "'\\' or '/'"},
+        {nullptr, "..\\..\\evil.txt", "'\\' or '/'"},
+        {nullptr, "sub/../../z.txt", "'\\' or '/'"},
+        {nullptr, "C:evil.txt", "':'"},
+        {nullptr, "..", "'.' and '..'"},
+        {nullptr, ".", "'.' and '..'"},
+        {"..\\up", "f1.txt", "folder name"},
+        {"ok\\..\\..\\x", "f2.txt", "folder name"},
+        {"a\\\\b", "f3.txt", "folder name"},
+        {"\\root", "f4.txt", "folder name"},
+        {"D:", "f5.txt", "folder name"},
+        {"ok\\.", "f6.txt", "folder name"},
+    };
     TempDir dir;
     Archive archive;
-    AddFile(archive, nullptr, "fine.txt", "ok");
-    for (const char* name : {"\\abs.txt", "/abs2.txt", "C:evil.txt", "..", "sub/../../z.txt",
-                             "a\\\\b.txt", "trail\\"}) {
-        AddFile(archive, nullptr, name, "bad");
-    }
-    for (const char* folder : {"..\\up", "ok\\..\\..\\x", "a\\\\b", "\\root", "D:"}) {
-        AddFile(archive, archive.InsertFolder(folder), "f.txt", "bad");
+    for (const Case& c : cases) {
+        AddFile(archive, c.folder ? archive.InsertFolder(c.folder) : nullptr, c.name, c.name);
     }
     std::string target = dir / "target";
     RecordingObserver observer;
     ExportEngine engine(archive, observer, Parallel());
-    for (bool folderNames : {true, false}) {
-        ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {target, folderNames, true, ""}));
-        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"target"});
-        std::vector<std::string> expected = {"fine.txt=ok"};
-        if (!folderNames) expected.insert(expected.begin(), "f.txt=bad");
-        EXPECT_EQ(TreeContents(target), expected);
-        if (folderNames) {
-            EXPECT_EQ(ListDir(target), std::vector<std::string>{"fine.txt"});
+    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {target, true, true, ""}));
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(TreeContents(target), std::vector<std::string>{"fine.txt=fine.txt"});
+    EXPECT_EQ(ListDir(target), std::vector<std::string>{"fine.txt"});
+    EXPECT_EQ(engine.Failures().size(), std::size(cases) - 1);
+    for (const Case& c : cases) {
+        std::string path = (c.folder ? std::string(c.folder) + "\\" : "") + c.name;
+        auto failure = std::find_if(engine.Failures().begin(), engine.Failures().end(),
+                                    [&](const ExportFailure& f) { return f.archivePath == path; });
+        if (c.reason[0] == '\0') {
+            EXPECT_EQ(failure, engine.Failures().end()) << path;
+        } else if (failure == engine.Failures().end()) {
+            ADD_FAILURE() << path << " is not named";
+        } else {
+            EXPECT_NE(failure->reason.find(c.reason), std::string::npos) << failure->reason;
         }
-        EXPECT_TRUE(engine.Failures().empty());
-        std::filesystem::remove_all(target);
     }
-}
 
-TEST(ExportRefusedNames, RuleTreatsBothSeparatorsAlike) {
-    for (const char* name :
-         {"", "\\a", "/a", "a:b", "..", "a\\..", "../a", "a\\\\b", "a//b", "a\\"}) {
-        EXPECT_TRUE(IsRefusedName(name)) << name;
-    }
-    for (const char* name : {"a", "a\\b", "a/b", "..a", "a..", "a\\...\\b", "."}) {
-        EXPECT_FALSE(IsRefusedName(name)) << name;
-    }
+    // Written flat, the folders' names play no part; the files' own names still do.
+    std::filesystem::remove_all(target);
+    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {target, false, true, ""}));
+    EXPECT_EQ(ListDir(target), (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt",
+                                                         "f5.txt", "f6.txt", "fine.txt"}));
+    EXPECT_EQ(engine.Failures().size(), 7u);
 }
 
 TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
@@ -245,6 +269,81 @@ TEST_F(ExportTest, NamesAreWrittenAsUtf8) {
     ExportEngine engine(archive, observer, Sequential());
     ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
     EXPECT_EQ(ReadAll(target + "/caf\xC3\xA9/\xE2\x82\xACuro.txt"), "euro");
+}
+
+TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
+    // Each case plants a link below the target that leads outside it, then exports.
+    struct Case {
+        const char* label;
+        const char* link;  // below the target
+        bool toDirectory;  // the link leads to the outside directory, else to the outside file
+        bool overwrite;
+        bool runFinishes;
+        const char* failure;  // what the run's error detail or failure says, or ""
+    };
+    const Case cases[] = {
+        {"link at the output path, kept", "readme", false, false, true, ""},
+        {"link at the output path, replaced", "readme", false, true, true, ""},
+        {"dangling link at the output path", "maps/a.txt", false, true, true, ""},
+        {"link as a folder level", "maps", true, true, false, "symbolic link"},
+        {"link as a deeper level", "sounds", true, false, false, "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(target);
+        std::string outside = dir / "outside";
+        std::filesystem::remove_all(outside);
+        MakeDirs(outside);
+        WriteAll(outside + "/file", "outside");
+        std::string link = target + "/" + c.link;
+        MakeDirs(std::filesystem::path(link).parent_path().string());
+        std::string to = c.toDirectory ? outside : outside + "/file";
+        if (std::string(c.label).find("dangling") != std::string::npos) to = outside + "/new";
+        ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+
+        ExportEngine engine(archive, observer, Parallel());
+        EXPECT_EQ(engine.Run(EXPORT_ARCHIVE, {}, Options(true, c.overwrite)), c.runFinishes);
+        EXPECT_EQ(ListDir(outside), std::vector<std::string>{"file"});
+        EXPECT_EQ(ReadAll(outside + "/file"), "outside");
+        if (!c.runFinishes) {
+            EXPECT_EQ(engine.LastError(), ERROR_DIRECTORY_STRUCTURE);
+            EXPECT_NE(engine.ErrorDetail().find(link + ": "), std::string::npos)
+                << engine.ErrorDetail();
+            EXPECT_NE(engine.ErrorDetail().find(c.failure), std::string::npos);
+            continue;
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), !c.overwrite) << "replaced by the file when overwriting";
+        EXPECT_TRUE(engine.Failures().empty()) << engine.FailureMessage();
+    }
+}
+
+TEST_F(ExportTest, LargeEntriesAreStreamedWithMemoryBoundedByTheWindows) {
+    // 24 MiB of zeros stored in about 24 KiB, a plain entry over the threshold and one that
+    // inflates short of its record's size.
+    const std::string zeros(24u << 20, '\0');
+    const std::string noise = NoiseBytes(ENTRY_STREAM_THRESHOLD + 5000, 7);
+    FolderEntry* big = archive.InsertFolder("big");
+    AddFile(archive, big, "zeros.bin", zeros, 1);
+    AddFile(archive, big, "noise.bin", noise);
+    FileEntry* shortened = AddFile(archive, big, "short.bin", zeros.substr(0, 3u << 20), 1);
+    shortened->originalSize += 1;
+    for (TransferSettings settings : {Sequential(), Parallel()}) {
+        std::filesystem::remove_all(target);
+        ExportEngine engine(archive, observer, settings);
+        ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+        EXPECT_TRUE(ReadAll(target + "/big/zeros.bin") == zeros);
+        EXPECT_TRUE(ReadAll(target + "/big/noise.bin") == noise);
+        ASSERT_EQ(engine.Failures().size(), 1u);
+        EXPECT_EQ(engine.Failures()[0].archivePath, "big\\short.bin");
+        EXPECT_NE(engine.Failures()[0].reason.find("inflates to 3145728 bytes"), std::string::npos)
+            << engine.Failures()[0].reason;
+        EXPECT_FALSE(ExistsOnDisk(target + "/big/short.bin")) << "the partial file stays";
+        EXPECT_EQ(ReadAll(target + "/maps/a.txt"), "in maps");
+        EXPECT_GT(engine.Stats().peakEntryBytes, 0u);
+        EXPECT_LE(engine.Stats().peakEntryBytes, 2 * ENTRY_STREAM_THRESHOLD);
+    }
 }
 
 }  // namespace

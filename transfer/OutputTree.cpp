@@ -1,0 +1,120 @@
+#include "transfer/OutputTree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/File.h"
+#include "transfer/DiskNames.h"
+
+namespace varnex {
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool IsLinkAt(int dirFd, const char* name) {
+    struct stat st;
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens the level `name` below `dirFd`, making it when it is missing; -1 with errno set.
+int OpenLevel(int dirFd, const char* name) {
+    int fd = openat(dirFd, name, kDirectoryFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (mkdirat(dirFd, name, 0777) != 0 && errno != EEXIST) return -1;
+    return openat(dirFd, name, kDirectoryFlags);
+}
+
+}  // namespace
+
+bool MakeTargetDirectory(const std::string& path, std::string* error) {
+    std::string target = TrimTrailingSeparators(path);
+    if (target.empty()) {
+        *error = "no target directory given";
+        return false;
+    }
+    // The first level that is not a directory afterwards is the cause of the failure.
+    for (size_t i = 1; i <= target.size(); ++i) {
+        if (i < target.size() && target[i] != DISK_SEPARATOR) continue;
+        std::string level = target.substr(0, i);
+        if (mkdir(level.c_str(), 0777) == 0) continue;
+        int cause = errno;
+        struct stat st;
+        if (stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        errno = cause;
+        *error =
+            level + ": " +
+            (cause == EEXIST ? std::string("exists and is not a directory") : SystemErrorText());
+        return false;
+    }
+    return true;
+}
+
+OutputDirectory::~OutputDirectory() {
+    close(fd_);
+}
+
+bool OutputDirectory::Holds(const std::string& name) const {
+    struct stat st;
+    return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int OutputDirectory::CreateFile(const std::string& name, bool replace, std::string* error) const {
+    // Removing and then creating exclusively replaces a link or a file linked elsewhere instead
+    // of writing through it.
+    if (replace && unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+        *error = errno == EISDIR ? "a directory of that name exists" : SystemErrorText();
+        return -1;
+    }
+    int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) *error = errno == EEXIST ? "exists already" : SystemErrorText();
+    return fd;
+}
+
+void OutputDirectory::Remove(const std::string& name) const {
+    unlinkat(fd_, name.c_str(), 0);
+}
+
+bool OutputTree::Open(const std::string& target, std::string* error) {
+    target_ = TrimTrailingSeparators(target);
+    int fd = open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = target_ + ": " + SystemErrorText();
+        return false;
+    }
+    root_ = std::make_shared<OutputDirectory>(fd);
+    lastRelative_.clear();
+    last_ = root_;
+    return true;
+}
+
+std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relative,
+                                                       std::string* error) {
+    if (relative == lastRelative_ && last_) return last_;
+    std::shared_ptr<OutputDirectory> dir = root_;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find(DISK_SEPARATOR, start);
+        if (end == std::string::npos) end = relative.size();
+        std::string level = relative.substr(start, end - start);
+        int fd = OpenLevel(dir->Descriptor(), level.c_str());
+        if (fd < 0) {
+            std::string cause = SystemErrorText();
+            if (IsLinkAt(dir->Descriptor(), level.c_str())) {
+                cause = "a symbolic link stands there and is not followed";
+            }
+            *error = JoinDiskPath(target_, relative.substr(0, end)) + ": " + cause;
+            return nullptr;
+        }
+        dir = std::make_shared<OutputDirectory>(fd);
+        start = end + 1;
+    }
+    lastRelative_ = relative;
+    last_ = dir;
+    return dir;
+}
+
+}  // namespace varnex

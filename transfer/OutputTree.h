@@ -1,0 +1,58 @@
+#pragma once
+// Writing below a target directory without ever following a symbolic link that stands below it.
+// Every level is opened relative to the one above it and never through a link, and files are
+// created in the directory so opened, so a link put in the way, even while a run goes on, is met
+// as an error instead of being followed out of the target. The target itself is the user's
+// choice and may be reached through links.
+#include <memory>
+#include <string>
+
+namespace varnex {
+
+/// Creates each level of the target directory `path` in turn, through links (the target is the
+/// user's choice); false with `error` naming the level that failed and why.
+[[nodiscard]] bool MakeTargetDirectory(const std::string& path, std::string* error);
+
+/// An open directory below the target; closed when the last holder lets go.
+class OutputDirectory {
+  public:
+    explicit OutputDirectory(int fd) : fd_(fd) {}
+    ~OutputDirectory();
+    OutputDirectory(const OutputDirectory&) = delete;
+    OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+    /// The directory's descriptor.
+    [[nodiscard]] int Descriptor() const { return fd_; }
+    /// True when anything, a link included, stands at `name` in this directory.
+    [[nodiscard]] bool Holds(const std::string& name) const;
+    /// Creates the file `name` for writing; with `replace` whatever non-directory stands there is
+    /// removed first, else an existing name fails. -1 with `error` set on failure.
+    [[nodiscard]] int CreateFile(const std::string& name, bool replace, std::string* error) const;
+    /// Removes the file `name`, as after a failed write.
+    void Remove(const std::string& name) const;
+
+  private:
+    int fd_;
+};
+
+class OutputTree {
+  public:
+    OutputTree() = default;
+    OutputTree(const OutputTree&) = delete;
+    OutputTree& operator=(const OutputTree&) = delete;
+
+    /// Opens the existing target directory; false with `error` naming the path and the cause.
+    [[nodiscard]] bool Open(const std::string& target, std::string* error);
+    /// The directory at `relative` ('/' between levels, empty for the target), making missing
+    /// levels; none with `error` naming the level and why, also when a level is a link.
+    [[nodiscard]] std::shared_ptr<OutputDirectory> Directory(const std::string& relative,
+                                                             std::string* error);
+
+  private:
+    std::string target_;
+    std::shared_ptr<OutputDirectory> root_;
+    std::string lastRelative_;  // consecutive entries mostly share a directory
+    std::shared_ptr<OutputDirectory> last_;
+};
+
+}  // namespace varnex
