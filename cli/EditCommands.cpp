@@ -1,6 +1,5 @@
 // varnex-cli mkdir, rm and rename: edits by archive path, each followed by a save.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -114,39 +113,11 @@ bool ToNewName(const std::string& path, const std::string& typed, std::string* n
     return NameAccepted(path, *name, CheckFileName(*name));
 }
 
-// True when `target` already names another entry of the same kind: a file other than `self`,
-// or a folder not in `tree`. An entry of the other kind is a clash, which the name rules name.
-bool PathTaken(const Archive& archive, const std::string& target, const FileEntry* self,
-               const std::vector<FolderEntry*>& tree) {
-    if (self) {
-        const FileEntry* file = FindFileByPath(archive, target);
-        return file && file != self;
-    }
-    for (FolderEntry* folder : FoldersAtOrBelow(archive, target)) {
-        if (std::find(tree.begin(), tree.end(), folder) == tree.end()) return true;
-    }
-    return false;
-}
-
-// Gives the folder and every folder below it the new prefix, as the folder tree's rename does.
-// Only the renamed component changes: each record keeps its own spelling of the levels above.
-bool RenameFolderTree(const std::string& path, Archive& archive,
-                      const std::vector<FolderEntry*>& tree, const std::string& oldPath,
-                      const std::string& oldName, const std::string& newName) {
-    size_t parentLength = oldPath.size() - oldName.size();
-    std::vector<std::string> names;
-    for (const FolderEntry* folder : tree) {
-        std::string_view name(folder->name, folder->nameLength);
-        names.push_back(std::string(name.substr(0, parentLength)) + newName +
-                        std::string(name.substr(oldPath.size())));
-        // Checked before anything changes, so a refused rename leaves every folder as it was.
-        if (!CheckNewName(path, names.back())) return false;
-    }
-    if (!NameAccepted(path, names.front(), CheckFolderFileClash(archive, names.front()))) {
-        return false;
-    }
-    for (size_t i = 0; i < tree.size(); ++i) archive.RenameFolder(tree[i], names[i].c_str());
-    return true;
+// True when `target` already names a file other than `self`. An entry of the other kind is a
+// clash, which the name rules name.
+bool FileTaken(const Archive& archive, const std::string& target, const FileEntry* self) {
+    const FileEntry* file = FindFileByPath(archive, target);
+    return file && file != self;
 }
 
 bool RenameFile(const std::string& path, Archive& archive, FileEntry* file,
@@ -170,21 +141,22 @@ int RunRename(const std::string& path, const std::string& typedOld, const std::s
     SplitArchivePath(oldPath, &folder, &oldName);
     std::string newPath = folder.empty() ? newName : folder + '\\' + newName;
     FileEntry* file = FindFileByPath(archive, oldPath);
-    std::vector<FolderEntry*> tree = FoldersAtOrBelow(archive, oldPath);
+    bool isFolder = archive.HasFolderAtOrBelow(oldPath);
     const char* refusal = nullptr;
-    if (!file && tree.empty()) {
+    if (!file && !isFolder) {
         refusal = ": no such file or folder in the archive";
-    } else if (file && !tree.empty()) {
+    } else if (file && isFolder) {
         refusal = ": names both a file and a folder";
-    } else if (PathTaken(archive, newPath, file, tree)) {
+    } else if (file && FileTaken(archive, newPath, file)) {
         refusal = ": the new name exists already";
     }
     if (refusal) {
         PrintError(path, typedOld + refusal);
         return EXIT_PARTIAL;
     }
+    // The folder tree's own rename: every folder below follows, and clashes are refused.
     bool renamed = file ? RenameFile(path, archive, file, newName)
-                        : RenameFolderTree(path, archive, tree, oldPath, oldName, newName);
+                        : NameAccepted(path, newPath, RenameFolderTree(archive, oldPath, newName));
     if (!renamed) return EXIT_PARTIAL;
     if (!SaveArchive(archive, path)) return EXIT_FAILED;
     return Saved(verbose, "renamed " + Display(oldPath) + " -> " + Display(newPath) + "\n");

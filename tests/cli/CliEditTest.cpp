@@ -228,8 +228,8 @@ TEST(CliRename, RenamesFilesAndFoldersWithEverythingBelow) {
                       folders,
                       false,
                       ""},
-                     {{}, {"maps", "MAPS2"}, 1, {}, {}, true, "maps: the new name exists already"},
-                     {{}, {"maps2", "deep"}, 1, {}, {}, true, "the new name exists already"},
+                     {{}, {"maps", "MAPS2"}, 1, {}, {}, true, "MAPS2: a folder of that name"},
+                     {{}, {"maps2", "deep"}, 1, {}, {}, true, "deep: a folder of that name"},
                      {{}, {"nope", "x"}, 1, {}, {}, true, "nope: no such file or folder"},
                      // Refused names: every reason exits 1 and leaves the archive as it was.
                      {{}, {"maps", std::string(252, 'n')}, 1, {}, {}, true, "longer than 255"},
