@@ -81,8 +81,14 @@ void DataBuffer::SetOriginalSize(uint32_t originalSize) {
     originalSize_ = originalSize;
 }
 
+const char* CheckLoadSize(uint64_t size) {
+    return size > UINT32_MAX ? "larger than 4,294,967,295 bytes, the most an archive entry holds"
+                             : nullptr;
+}
+
 bool DataBuffer::LoadFromFile(const char* path) {
     Free();
+    lastError_.clear();  // false with no error text: the file is empty
     if (!path || !*path) return false;
     File file;
     if (!file.OpenRead(path)) {
@@ -90,15 +96,21 @@ bool DataBuffer::LoadFromFile(const char* path) {
         return false;
     }
     long long size = file.Size();
-    if (size < 0 || size > 0xFFFFFFFELL) {
-        lastError_ = size < 0 ? SystemErrorText() : "file is larger than 4 GiB";
+    if (size < 0) {
+        lastError_ = SystemErrorText();
         return false;
     }
-    if (size == 0) return false;
-    if (!Allocate(uint32_t(size), false)) return false;
+    if (const char* reason = CheckLoadSize(uint64_t(size))) {
+        lastError_ = reason;
+        return false;
+    }
+    if (size == 0 || !Allocate(uint32_t(size), false)) return false;
     // A file that shrinks while it is read is an error, never zero-padded data.
-    if (!file.ReadExactAt(0, data_, size_)) {
-        lastError_ = SystemErrorText();
+    long long got = file.ReadAt(0, data_, size_);
+    if (got != (long long)size_) {
+        lastError_ = got < 0 ? SystemErrorText()
+                             : "the file shrank while it was read: " + std::to_string(got) +
+                                   " of " + std::to_string(size_) + " bytes";
         Free();
     }
     return !IsEmpty();

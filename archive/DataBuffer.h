@@ -61,6 +61,8 @@ class DataBuffer {
 
 /// True when keeping a `compressedSize`-byte result of `originalSize` bytes is worth it and fits.
 [[nodiscard]] bool CompressionWorthKeeping(uint64_t compressedSize, uint32_t originalSize);
+/// Why a disk file of `size` bytes cannot be loaded (the format's sizes are 32-bit), or none.
+[[nodiscard]] const char* CheckLoadSize(uint64_t size);
 /// The room Compress gives zlib: original + original/100 + 16.
 [[nodiscard]] uint64_t CompressBound(uint32_t originalSize);
 /// Windows MulDiv rounding of a*b/c with a 64-bit intermediate; -1 when c is 0.

@@ -1,5 +1,6 @@
 // varnex-cli add: imports files and directories into an archive through the import engine.
 #include <CLI/CLI.hpp>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "cli/Common.h"
 #include "cli/EditSession.h"
 #include "cli/ProgressBar.h"
-#include "transfer/DiskNames.h"
 #include "transfer/ImportEngine.h"
 
 namespace varnex::cli {
@@ -23,7 +23,43 @@ struct AddArgs {
     bool replace = false;
     bool recursive = false;
     bool stopOnError = false;
+    bool verbose = false;
 };
+
+// The bar, and with -v a line for everything the import passes over.
+class AddObserver : public ProgressBar {
+  public:
+    AddObserver(bool stopOnError, bool verbose) : ProgressBar(stopOnError), verbose_(verbose) {}
+
+    void PassedOver(const std::string& path, const std::string& reason) override {
+        if (!verbose_) return;
+        Clear();
+        (void)WriteStdout("passed over: " + path + " (" + reason + ")\n");
+    }
+
+  private:
+    bool verbose_;
+};
+
+// "passed over: 2 existing entries, 1 dot-file": the summary's count by reason; empty for none.
+std::string PassedOverLine(const ImportStats& stats) {
+    static const char* const kNames[][2] = {
+        {"existing entry", "existing entries"},
+        {"file named twice", "files named twice"},
+        {"dot-file", "dot-files"},
+        {"link to a directory", "links to directories"},
+        {"dangling link", "dangling links"},
+        {"pipe, socket or device", "pipes, sockets or devices"}};
+    static_assert(std::size(kNames) == size_t(PassReason::Count));
+    std::string line;
+    for (size_t i = 0; i < size_t(PassReason::Count); ++i) {
+        uint32_t count = stats.passedOverBy[i];
+        if (count == 0) continue;
+        line += line.empty() ? "passed over: " : ", ";
+        line += std::to_string(count) + " " + kNames[i][count == 1 ? 0 : 1];
+    }
+    return line.empty() ? line : line + "\n";
+}
 
 // The folder named by --into: its record, or its path when the import is to make it.
 bool ChooseTarget(const Archive& archive, const AddArgs& args, ImportTarget* target) {
@@ -35,28 +71,15 @@ bool ChooseTarget(const Archive& archive, const AddArgs& args, ImportTarget* tar
     return CheckNewName(args.archive, target->folderPath);
 }
 
-// Sources that do not exist are reported here; the engine would pass them over silently.
-uint32_t ReportMissing(const std::vector<std::string>& sources) {
-    uint32_t missing = 0;
-    for (const std::string& source : sources) {
-        if (KindOf(source) != DiskKind::Missing) continue;
-        PrintError(source, "No such file or directory");
-        ++missing;
-    }
-    return missing;
-}
-
 int RunAdd(const AddArgs& args) {
     Archive archive;
     EditSession edit;  // held until the save is done; a new archive's creation is locked too
     if (!edit.Begin(archive, args.archive, true)) return EXIT_FAILED;
-    bool isNew = edit.IsNew();
     ImportRequest request{args.sources, args.level, args.into.empty(), args.replace,
                           args.recursive};
     ImportTarget target;
     if (!ChooseTarget(archive, args, &target)) return EXIT_FAILED;
-    uint32_t missing = ReportMissing(args.sources);
-    ProgressBar bar(args.stopOnError);
+    AddObserver bar(args.stopOnError, args.verbose);
     ImportEngine engine(archive, bar, ParallelTransferSettings());
     bool finished = engine.ImportFiles(request, target);
     bar.Clear();
@@ -64,10 +87,12 @@ int RunAdd(const AddArgs& args) {
         PrintError(args.archive, engine.LastError());
         return EXIT_FAILED;
     }
-    if ((isNew || engine.Changed()) && !SaveArchive(archive, args.archive)) return EXIT_FAILED;
+    // A run that changed nothing saves nothing: no new archive is made for sources that failed.
+    if (engine.Changed() && !SaveArchive(archive, args.archive)) return EXIT_FAILED;
     const ImportStats& stats = engine.Stats();
-    return FinishRun(stats.imported, "imported", stats.passedOver, stats.failed + missing,
-                     finished);
+    std::string passedOver = PassedOverLine(stats);
+    if (!passedOver.empty() && !WriteStdout(passedOver)) return EXIT_FAILED;
+    return FinishRun(stats.imported, "imported", stats.passedOver, stats.failed, finished);
 }
 
 }  // namespace
@@ -84,6 +109,8 @@ void RegisterAdd(CLI::App& app, int& exitCode) {
     verb->add_flag("--replace", args->replace, "Replace the data of files that exist already");
     verb->add_flag("--recursive", args->recursive, "Take the sub-directories of directories too");
     verb->add_flag("--stop-on-error", args->stopOnError, "Stop at the first file that fails");
+    verb->add_flag("-v,--verbose", args->verbose,
+                   "Name every file and directory passed over, and why");
     verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
     verb->add_option("SOURCE", args->sources, "Files and directories to import")->required();
     verb->callback([args, &exitCode] { exitCode = RunAdd(*args); });

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "archive/Codepage.h"
+#include "archive/File.h"
 
 namespace varnex {
 namespace {
@@ -23,18 +25,44 @@ DiskKind KindOfStat(const struct stat& st) {
     return DiskKind::Other;
 }
 
-// Classifies one listed name without following a link to a directory.
+// Fills kind, size and identity from what stat found.
+void TakeStat(const struct stat& st, DiskEntry* entry) {
+    entry->kind = KindOfStat(st);
+    if (entry->kind == DiskKind::File) entry->size = uint64_t(st.st_size);
+    if (entry->kind == DiskKind::Other) entry->skip = DiskSkip::Special;
+    entry->device = uint64_t(st.st_dev);
+    entry->inode = uint64_t(st.st_ino);
+}
+
+// Classifies one listed name; a link is followed only to see what it leads to.
 DiskEntry ClassifyListed(int dirFd, const char* name) {
-    DiskEntry entry{name, DiskKind::Missing, 0};
-    struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return entry;
-    if (S_ISLNK(st.st_mode)) {
-        if (fstatat(dirFd, name, &st, 0) != 0) return entry;
-        entry.kind = S_ISREG(st.st_mode) ? DiskKind::File : DiskKind::Other;
-    } else {
-        entry.kind = KindOfStat(st);
+    DiskEntry entry;
+    entry.name = name;
+    if (name[0] == '.') {
+        entry.skip = DiskSkip::DotName;
+        return entry;
     }
-    if (entry.kind == DiskKind::File) entry.size = uint64_t(st.st_size);
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.error = SystemErrorText();
+        return entry;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (fstatat(dirFd, name, &st, 0) != 0) {
+            // A link whose target is missing or loops leads nowhere; one whose target cannot
+            // be looked at is a source that cannot be read.
+            bool dangling = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+            if (dangling) entry.skip = DiskSkip::DanglingLink;
+            if (!dangling) entry.error = SystemErrorText();
+            return entry;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            entry.kind = DiskKind::Other;
+            entry.skip = DiskSkip::LinkToDirectory;
+            return entry;
+        }
+    }
+    TakeStat(st, &entry);
     return entry;
 }
 
@@ -98,15 +126,43 @@ bool ExistsOnDisk(const std::string& path) {
     return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
-bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries) {
+DiskEntry LookAt(const std::string& path) {
+    DiskEntry entry;
+    entry.name = LastComponent(path);
+    struct stat st;
+    if (path.empty()) {
+        entry.error = "empty path";
+    } else if (stat(path.c_str(), &st) != 0) {
+        entry.error = SystemErrorText();
+    } else {
+        TakeStat(st, &entry);
+    }
+    return entry;
+}
+
+bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries, std::string* error) {
     entries->clear();
     DIR* dir = path.empty() ? nullptr : opendir(path.c_str());
-    if (!dir) return false;
-    while (const dirent* d = readdir(dir)) {
-        if (d->d_name[0] == '\0' || d->d_name[0] == '.') continue;
+    if (!dir) {
+        if (error) *error = path.empty() ? "empty path" : SystemErrorText();
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* d = readdir(dir);
+        if (!d) break;
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
         entries->push_back(ClassifyListed(dirfd(dir), d->d_name));
     }
+    // readdir ends with errno unchanged at the end of the listing, set when reading failed.
+    int readError = errno;
     closedir(dir);
+    if (readError != 0) {
+        errno = readError;
+        if (error) *error = SystemErrorText();
+        entries->clear();
+        return false;
+    }
     std::sort(entries->begin(), entries->end(),
               [](const DiskEntry& a, const DiskEntry& b) { return a.name < b.name; });
     return true;

@@ -32,14 +32,24 @@ enum class DiskKind { Missing, File, Directory, Other };
 /// True when anything (also a dangling link) exists at the path.
 [[nodiscard]] bool ExistsOnDisk(const std::string& path);
 
+/// Why a directory walk leaves a listed name out on purpose.
+enum class DiskSkip { None, DotName, LinkToDirectory, DanglingLink, Special };
+
 struct DiskEntry {
     std::string name;
-    DiskKind kind;  // links to files are files; links to directories are Other
-    uint64_t size;  // of a file
+    DiskKind kind = DiskKind::Missing;  // File or Directory to take; else see skip and error
+    uint64_t size = 0;                  // of a file
+    DiskSkip skip = DiskSkip::None;
+    std::string error;  // why the name could not be looked at (a system error text)
+    uint64_t device = 0, inode = 0;  // what the name leads to, to know one disk object again
 };
 
-/// Lists a directory sorted by name, leaving out names that begin with '.'; false when it
-/// cannot be opened.
-[[nodiscard]] bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries);
+/// What a path names, following symbolic links: a Missing entry says why in `error`.
+[[nodiscard]] DiskEntry LookAt(const std::string& path);
+
+/// Lists a directory sorted by name, every name but "." and ".."; false, with the reason in
+/// `error`, when it cannot be opened or read to its end.
+[[nodiscard]] bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries,
+                                 std::string* error = nullptr);
 
 }  // namespace varnex

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "archive/Codepage.h"
+#include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
 #include "transfer/EntryIndex.h"
@@ -15,6 +16,8 @@ namespace {
 
 const char* const kNoCp1252 = "the name has no Windows-1252 form";
 
+}  // namespace
+
 // The part of a file's import done off the caller's thread, and what came of it.
 struct ImportStep {
     ImportStep(BufferPool& pool, DataBuffer* buffer) : lease(pool, buffer) {}
@@ -23,22 +26,51 @@ struct ImportStep {
 
     void Work(const std::string& path, bool compress, int level) {
         DataBuffer* buffer = lease.Get();
-        uint64_t size = 0;
-        DiskKind kind = KindOf(path, &size);
-        if (kind != DiskKind::File) {
-            reason = kind == DiskKind::Missing ? "cannot be read" : "not a regular file";
-        } else if (size > UINT32_MAX) {
-            reason = "larger than 4 GiB";
+        // Looked at again: the walk may have listed it a while ago, and a pipe put in its
+        // place would block the read.
+        DiskEntry found = LookAt(path);
+        if (found.kind != DiskKind::File) {
+            reason = found.error.empty() ? "not a regular file" : found.error;
+        } else if (const char* tooLarge = CheckLoadSize(found.size)) {
+            reason = tooLarge;
         } else if (!buffer->LoadFromFile(path.c_str())) {
-            // An empty file stays an empty entry; anything else could not be read.
-            if (KindOf(path, &size) != DiskKind::File || size != 0) {
-                reason = buffer->LastError().empty() ? "cannot be read" : buffer->LastError();
-            }
+            reason = buffer->LastError();  // none: an empty file, which stays an empty entry
         } else if (compress) {
             (void)buffer->Compress(level);  // a failed compression leaves the data plain
         }
     }
 };
+
+namespace {
+
+const char* const kPassReasons[] = {"already in the archive", "named twice in this import",
+                                    "name begins with '.'",   "link to a directory",
+                                    "dangling link",          "not a regular file"};
+static_assert(std::size(kPassReasons) == size_t(PassReason::Count));
+
+PassReason ReasonOf(DiskSkip skip) {
+    switch (skip) {
+        case DiskSkip::DotName:
+            return PassReason::DotName;
+        case DiskSkip::LinkToDirectory:
+            return PassReason::LinkToDirectory;
+        case DiskSkip::DanglingLink:
+            return PassReason::DanglingLink;
+        default:
+            return PassReason::Special;
+    }
+}
+
+// True when a claim was made for the disk object `found` leads to.
+bool SameObject(const EntryIndex::Claim& claim, const DiskEntry& found) {
+    return found.inode != 0 && claim.device == found.device && claim.inode == found.inode;
+}
+
+// Why a second disk object cannot take an archive path that `first` took in this run.
+std::string Collision(const EntryIndex::Claim& first) {
+    return std::string(first.folder ? "the directory " : "the file ") + first.diskPath +
+           " takes that name in this import; archive names ignore case";
+}
 
 // A source as the import uses it: no trailing separators, and "." or ".." resolved so that the
 // folder made for it has a real name.
@@ -83,11 +115,10 @@ class ImportRun {
     BufferPool& Pool() { return pool_; }
     JobPipeline& Pipeline() { return pipeline_; }
 
-    /// Notes a record made for the step that will be submitted next.
-    void Inserted(FileEntry* file, FolderEntry* folder) {
-        if (file) index_.Added(file);
-        if (folder) index_.Added(folder);
-        inserted_.push_back({pipeline_.NextTicket(), file, folder});
+    /// Notes a folder made for the step that will be submitted next.
+    void Inserted(FolderEntry* folder) {
+        index_.Added(folder);
+        inserted_.push_back({pipeline_.NextTicket(), folder});
     }
 
     /// Queues a step; as it finishes, the records made for it and before it are kept. The
@@ -106,12 +137,12 @@ class ImportRun {
         return !pipeline_.Stopped();
     }
 
-    /// After a stop, removes the records that a plain run would never have made.
+    /// After a stop, removes the folders that a plain run would never have made. Files get
+    /// their records only as their steps finish.
     void RollBack() {
         if (!pipeline_.Stopped()) return;
         for (auto it = inserted_.rbegin(); it != inserted_.rend(); ++it) {
-            if (it->file) archive_.RemoveFile(it->file);
-            if (it->folder) archive_.RemoveFolder(it->folder);
+            archive_.RemoveFolder(it->folder);
         }
         inserted_.clear();
     }
@@ -122,7 +153,6 @@ class ImportRun {
   private:
     struct Insertion {
         uint64_t ticket;
-        FileEntry* file;
         FolderEntry* folder;
     };
 
@@ -148,6 +178,10 @@ uint32_t CountFiles(const std::string& directory, bool includeSubfolders) {
     return count;
 }
 
+const char* PassReasonText(PassReason reason) {
+    return kPassReasons[size_t(reason)];
+}
+
 ImportEngine::ImportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings)
     : archive_(archive), observer_(observer), settings_(settings) {}
 
@@ -157,10 +191,7 @@ FolderEntry* ImportEngine::ChooseTarget(const ImportRequest& request, const Impo
     if (request.intoRoot) return nullptr;
     if (!target.folderIsImplicit) return target.folder;
     FolderEntry* folder = archive_.InsertFolder(target.folderPath.c_str());
-    if (folder) {
-        run_->Index().Added(folder);
-        changed_ = true;
-    }
+    if (folder) run_->Index().Added(folder);
     return folder;
 }
 
@@ -170,6 +201,12 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     changed_ = false;
     cancelled_ = false;
     if (request.sources.empty()) return true;
+    if (!archive_.scratchFile) {
+        // Not one file could be stored; starting would only leave folders without their files.
+        const std::string& why = archive_.LastError();
+        lastError_ = "cannot store file data: " + (why.empty() ? "no scratch file" : why);
+        return false;
+    }
     run_ = std::make_unique<ImportRun>(archive_, observer_, settings_);
     request_ = &request;
     DataBuffer* first = run_->Pool().Take();
@@ -187,18 +224,29 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     observer_.SetStage(STAGE_IMPORTING, total);
 
     for (const std::string& source : sources) {
-        uint64_t size = 0;
-        DiskKind kind = KindOf(source, &size);
-        if (kind == DiskKind::Missing) continue;
-        bool ok = kind == DiskKind::Directory ? ImportFolder(folder, source)
-                                              : ImportFile(folder, source, size);
+        DiskEntry found = LookAt(source);
+        bool ok = true;
+        if (found.kind == DiskKind::Missing) {
+            ok = Refuse(ERROR_LOAD_FILE, source, found.error, false);
+        } else if (found.kind == DiskKind::Directory) {
+            ok = ImportFolder(folder, source, found);
+        } else {
+            ok = ImportFile(folder, source, found);
+        }
         if (!ok) break;
     }
     if (observer_.IsCancelled()) cancelled_ = true;
     if (!run_->Pipeline().Drain()) cancelled_ = true;
     run_->RollBack();
     run_.reset();
+    // The target folder made for the run stays only with something imported into it.
+    bool madeTarget = folder && !request.intoRoot && target.folderIsImplicit;
+    if (madeTarget && !changed_) archive_.RemoveFolder(folder);
     return !cancelled_;
+}
+
+bool ImportEngine::Stopping() {
+    return observer_.IsCancelled() || run_->Pipeline().Stopped();
 }
 
 bool ImportEngine::Ask(const char* message, const std::string& path, const std::string& reason) {
@@ -208,41 +256,57 @@ bool ImportEngine::Ask(const char* message, const std::string& path, const std::
     return false;
 }
 
-FileEntry* ImportEngine::EntryFor(FolderEntry* folder, const std::string& utf8Name, bool* existed,
-                                  std::string* reason) {
-    std::string name;
-    *existed = false;
-    if (!Utf8ToCp1252(utf8Name, &name)) {
-        *reason = kNoCp1252;
-        return nullptr;
-    }
-    name.resize(std::min<size_t>(name.size(), MAX_NAME_LENGTH));
-    if (FileEntry* entry = run_->Index().FindFile(name, folder)) {
-        *existed = true;
-        return entry;
-    }
-    FileEntry* entry = archive_.InsertFile(name.c_str(), folder);
-    if (!entry) {
-        *reason = archive_.LastError();
-        return nullptr;
-    }
-    run_->Inserted(entry, nullptr);
-    changed_ = true;
-    return entry;
+bool ImportEngine::Step() {
+    observer_.StepIt();
+    return true;
 }
 
-bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path, uint64_t size) {
-    if (observer_.IsCancelled() || run_->Pipeline().Stopped()) return false;
-    std::string utf8Name = LastComponent(path);
-    bool existed = false;
-    std::string reason;
-    FileEntry* entry = EntryFor(folder, utf8Name, &existed, &reason);
-    if (!entry || (existed && !request_->replaceExisting)) {
-        return run_->Submit(utf8Name, 0, nullptr, [this, entry, path, reason] {
-            if (!entry) return Ask(ERROR_INSERT_FILE, path, reason) && Step();
-            ++stats_.passedOver;
-            return Step();
-        });
+bool ImportEngine::Refuse(const char* message, const std::string& path, const std::string& reason,
+                          bool counted) {
+    std::string action = counted ? LastComponent(path) : std::string();
+    return run_->Submit(action, 0, nullptr, [this, message, path, reason, counted] {
+        return Ask(message, path, reason) && (!counted || Step());
+    });
+}
+
+bool ImportEngine::PassOver(const std::string& path, PassReason reason, bool counted) {
+    std::string action = counted ? LastComponent(path) : std::string();
+    return run_->Submit(action, 0, nullptr, [this, path, reason, counted] {
+        ++stats_.passedOver;
+        ++stats_.passedOverBy[size_t(reason)];
+        observer_.PassedOver(path, PassReasonText(reason));
+        return !counted || Step();
+    });
+}
+
+bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
+                              const DiskEntry& found) {
+    if (Stopping()) return false;
+    std::string name, reason;
+    if (!Utf8ToCp1252(LastComponent(path), &name)) {
+        reason = kNoCp1252;
+    } else if (const char* refused = CheckFileName(name)) {
+        reason = refused;  // never cut: a cut name could meet another file's name
+    }
+    if (!reason.empty()) return Refuse(ERROR_INSERT_FILE, path, reason, true);
+    EntryIndex& index = run_->Index();
+    std::string archivePath = folder ? std::string(folder->name) + '\\' + name : name;
+    if (const EntryIndex::Claim* first =
+            index.ClaimPath(archivePath, {path, found.device, found.inode, false})) {
+        if (!first->folder && SameObject(*first, found)) {
+            return PassOver(path, PassReason::NamedTwice, true);
+        }
+        return Refuse(ERROR_INSERT_FILE, path, Collision(*first), true);
+    }
+    FileEntry* existing = index.FindFile(name, folder);
+    if (existing && !request_->replaceExisting) return PassOver(path, PassReason::Existing, true);
+    if (!existing && index.HasFolderAt(archivePath)) {
+        if (const char* clash = CheckFileFolderClash(archive_, folder, name)) {
+            return Refuse(ERROR_INSERT_FILE, path, clash, true);
+        }
+    }
+    if (const char* tooLarge = CheckLoadSize(found.size)) {
+        return Refuse(ERROR_LOAD_FILE, path, tooLarge, true);
     }
     DataBuffer* buffer = run_->TakeBuffer();
     auto step = std::make_shared<ImportStep>(run_->Pool(), buffer);
@@ -251,60 +315,85 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path, uint
     auto work = [step, path, compress, level] {
         if (step->lease.Get()) step->Work(path, compress, level);
     };
-    return run_->Submit(utf8Name, buffer ? size * 2 : 0, work, [this, step, entry, path] {
-        DataBuffer* data = step->lease.Get();
-        const char* error = nullptr;
-        std::string why = data ? step->reason : "not enough memory";
-        if (!why.empty()) {
-            error = ERROR_LOAD_FILE;
-        } else if (!archive_.StoreEntry(entry, data)) {
-            error = ERROR_IMPORT_FILE;
-            why = archive_.LastError();
-        } else {
-            ++stats_.imported;
-            changed_ = true;
-        }
-        if (error && !Ask(error, path, why)) return false;
-        return Step();
-    });
+    return run_->Submit(LastComponent(path), buffer ? found.size * 2 : 0, work,
+                        [this, step, folder, name, existing, path] {
+                            return StoreLoaded(*step, folder, name, existing, path);
+                        });
 }
 
-bool ImportEngine::Step() {
-    observer_.StepIt();
-    return true;
+bool ImportEngine::StoreLoaded(ImportStep& step, FolderEntry* folder, const std::string& name,
+                               FileEntry* existing, const std::string& path) {
+    DataBuffer* data = step.lease.Get();
+    std::string why = data ? step.reason : "not enough memory";
+    if (!why.empty()) return Ask(ERROR_LOAD_FILE, path, why) && Step();
+    // The record is made only now that its data are at hand, so a failure leaves none.
+    FileEntry* entry = existing ? existing : archive_.InsertFile(name.c_str(), folder);
+    if (!entry) return Ask(ERROR_INSERT_FILE, path, archive_.LastError()) && Step();
+    if (!archive_.StoreEntry(entry, data)) {
+        why = archive_.LastError();
+        // An entry that existed keeps its old data: StoreEntry changes it only on success.
+        if (!existing) archive_.RemoveFile(entry);
+        return Ask(ERROR_IMPORT_FILE, path, why) && Step();
+    }
+    ++stats_.imported;
+    changed_ = true;
+    return Step();
 }
 
-bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path) {
-    if (observer_.IsCancelled() || run_->Pipeline().Stopped()) return false;
+bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
+                                const DiskEntry& found) {
+    if (Stopping()) return false;
     std::string utf8Name = LastComponent(path);
     if (utf8Name.empty()) return true;
-    std::string name;
-    FolderEntry* folder = nullptr;
-    std::string reason = kNoCp1252;
-    if (Utf8ToCp1252(utf8Name, &name)) {
-        std::string folderName = parent ? std::string(parent->name) + '\\' + name : name;
-        folderName.resize(std::min<size_t>(folderName.size(), MAX_NAME_LENGTH));
-        folder = run_->Index().FindFolder(folderName);
-        if (!folder && (folder = archive_.InsertFolder(folderName.c_str()))) {
-            run_->Inserted(nullptr, folder);
-            changed_ = true;
-        }
-        reason = archive_.LastError();
+    std::string name, folderName, reason;
+    if (!Utf8ToCp1252(utf8Name, &name)) {
+        reason = kNoCp1252;
+    } else if (const char* refused = CheckFileName(name)) {
+        reason = refused;  // one level: no separator inside it
+    } else {
+        folderName = parent ? std::string(parent->name) + '\\' + name : name;
+        // Never cut: deeper levels would merge into the cut folder.
+        if (const char* tooLong = CheckFolderPath(folderName)) reason = tooLong;
     }
-    if (!folder) {
-        return run_->Submit("", 0, nullptr, [this, path, reason] {
-            return Ask(ERROR_INSERT_FOLDER, path, reason);
-        });
+    if (!reason.empty()) return Refuse(ERROR_INSERT_FOLDER, path, reason, false);
+    EntryIndex& index = run_->Index();
+    if (const EntryIndex::Claim* first =
+            index.ClaimPath(folderName, {path, found.device, found.inode, true})) {
+        if (!first->folder || !SameObject(*first, found))
+            return Refuse(ERROR_INSERT_FOLDER, path, Collision(*first), false);
     }
     std::vector<DiskEntry> entries;
-    if (!ListDirectory(path, &entries)) return true;
+    std::string error;
+    if (!ListDirectory(path, &entries, &error)) {
+        return Refuse(ERROR_READ_FOLDER, path, error, false);
+    }
+    FolderEntry* folder = index.FindFolder(folderName);
+    if (!folder) {
+        const char* clash = nullptr;
+        if (index.HasFileOnLevels(folderName)) clash = CheckFolderFileClash(archive_, folderName);
+        if (!clash) folder = archive_.InsertFolder(folderName.c_str());
+        if (!folder) {
+            return Refuse(ERROR_INSERT_FOLDER, path, clash ? clash : archive_.LastError(), false);
+        }
+        run_->Inserted(folder);
+        changed_ = true;
+    }
+    return ImportListed(folder, path, entries);
+}
+
+bool ImportEngine::ImportListed(FolderEntry* folder, const std::string& path,
+                                const std::vector<DiskEntry>& entries) {
     for (const DiskEntry& entry : entries) {
         std::string child = JoinDiskPath(path, entry.name);
         bool ok = true;
-        if (entry.kind == DiskKind::Directory && request_->includeSubfolders) {
-            ok = ImportFolder(folder, child);
+        if (!entry.error.empty()) {
+            ok = Refuse(ERROR_LOAD_FILE, child, entry.error, false);
+        } else if (entry.skip != DiskSkip::None) {
+            ok = PassOver(child, ReasonOf(entry.skip), false);
+        } else if (entry.kind == DiskKind::Directory && request_->includeSubfolders) {
+            ok = ImportFolder(folder, child, entry);
         } else if (entry.kind == DiskKind::File) {
-            ok = ImportFile(folder, child, entry.size);
+            ok = ImportFile(folder, child, entry);
         }
         if (!ok) return false;
     }

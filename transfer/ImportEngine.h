@@ -1,13 +1,16 @@
 #pragma once
 // Copies files and directory trees from disk into an archive: every file becomes a FileEntry
 // whose data is compressed (for "DOCP") and stored in the scratch file, every directory a
-// FolderEntry. Errors are asked through the observer: OK goes on, Cancel stops.
+// FolderEntry. Errors are asked through the observer: OK goes on, Cancel stops. What fails
+// leaves no record behind, and an entry that existed keeps its data.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/Archive.h"
+#include "transfer/DiskNames.h"
 #include "transfer/TransferObserver.h"
 
 namespace varnex {
@@ -17,6 +20,7 @@ inline constexpr const char* ERROR_INSERT_FILE = "ERROR: Failed to insert new fi
 inline constexpr const char* ERROR_LOAD_FILE = "ERROR: Failed to load file!";
 inline constexpr const char* ERROR_IMPORT_FILE = "ERROR: Failed to import file!";
 inline constexpr const char* ERROR_INSERT_FOLDER = "ERROR: Failed to insert new folder!";
+inline constexpr const char* ERROR_READ_FOLDER = "ERROR: Failed to read directory!";
 
 /// What to import and how, as the import dialog chooses it.
 struct ImportRequest {
@@ -34,16 +38,32 @@ struct ImportTarget {
     std::string folderPath;         // the selected tree path (Windows-1252, '\' between levels)
 };
 
+/// Why an import passes a disk file or directory over on purpose.
+enum class PassReason {
+    Existing,         // its entry existed before the run and replacing is off
+    NamedTwice,       // the same disk object was met before in this run
+    DotName,          // a listed name that begins with '.'
+    LinkToDirectory,  // a listed link to a directory: following it could loop
+    DanglingLink,     // a listed link that leads nowhere
+    Special,          // a pipe, socket or device
+    Count
+};
+
+/// The reason as a short text, e.g. "link to a directory".
+[[nodiscard]] const char* PassReasonText(PassReason reason);
+
 struct ImportStats {
     uint32_t imported = 0;
-    uint32_t passedOver = 0;  // existing entries while replacing is off
+    uint32_t passedOver = 0;  // all of passedOverBy
     uint32_t failed = 0;      // files and directories an error question was asked about
+    std::array<uint32_t, size_t(PassReason::Count)> passedOverBy{};
 };
 
 /// Number of files an import of the directory takes (its sub-directories' too when asked).
 [[nodiscard]] uint32_t CountFiles(const std::string& directory, bool includeSubfolders);
 
 class ImportRun;
+struct ImportStep;
 
 class ImportEngine {
   public:
@@ -67,11 +87,17 @@ class ImportEngine {
     friend class ImportRun;
 
     FolderEntry* ChooseTarget(const ImportRequest& request, const ImportTarget& target);
-    FileEntry* EntryFor(FolderEntry* folder, const std::string& utf8Name, bool* existed,
-                        std::string* reason);
-    bool ImportFile(FolderEntry* folder, const std::string& path, uint64_t size);
+    bool ImportFile(FolderEntry* folder, const std::string& path, const DiskEntry& found);
+    bool ImportFolder(FolderEntry* parent, const std::string& path, const DiskEntry& found);
+    bool ImportListed(FolderEntry* folder, const std::string& path,
+                      const std::vector<DiskEntry>& entries);
+    bool StoreLoaded(ImportStep& step, FolderEntry* folder, const std::string& name,
+                     FileEntry* existing, const std::string& path);
+    bool Refuse(const char* message, const std::string& path, const std::string& reason,
+                bool counted);
+    bool PassOver(const std::string& path, PassReason reason, bool counted);
+    [[nodiscard]] bool Stopping();
     bool Step();
-    bool ImportFolder(FolderEntry* parent, const std::string& path);
     bool Ask(const char* message, const std::string& path, const std::string& reason);
 
     Archive& archive_;

@@ -37,6 +37,11 @@ class TransferObserver {
     virtual void StepIt() = 0;
     /// Asks an error question and waits for the answer.
     [[nodiscard]] virtual TransferAnswer Ask(const TransferQuestion& question) = 0;
+    /// Names a disk path the run passed over on purpose, and why (e.g. "link to a directory").
+    virtual void PassedOver(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
     /// Polled between entries; true stops the run as Cancel does.
     [[nodiscard]] virtual bool IsCancelled() { return false; }
 };

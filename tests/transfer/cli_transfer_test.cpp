@@ -1,4 +1,4 @@
-// varnex-cli extract and add, run as the built tool: what lands on disk or in the archive,
+// varnex-cli extract, run as the built tool: what lands on disk or in the archive,
 // exit codes, the summary line and the error lines.
 #include <gtest/gtest.h>
 
@@ -59,9 +59,9 @@ TEST(CliExtract, OptionsChooseScopeLayoutAndFilter) {
         {{"--folder", "maps", "--tree"},
          {},
          0,
-         {all[1], all[2]},
-         "2 written, 0 passed over, 0 failed\n"},
-        {{"--folder", "maps/", "--tree"}, {}, 0, {all[1], all[2]}, ""},
+         {all[1], all[2], all[3], all[4]},
+         "4 written, 0 passed over, 0 failed\n"},
+        {{"--folder", "maps/", "--tree"}, {}, 0, {all[1], all[2], all[3], all[4]}, ""},
         {{"--folder", ""}, {}, 0, {"logo.BMP=logo", "readme=root"}, ""},
         {{"--type", "bmp"}, {}, 0, {"logo.BMP=logo"}, "1 written, 5 passed over, 0 failed\n"},
         {{}, {"maps/level1/b.txt", "readme"}, 0, {all[2], all[5]}, ""},
@@ -130,74 +130,6 @@ TEST(CliExtract, DamagedEntriesAreNamedAndExitOne) {
     WriteAll(dir / "file", "");
     EXPECT_EQ(RunCli({"extract", "-C", dir / "file/out", pak}).code, 2);
     EXPECT_EQ(RunCli({"extract", dir / "missing.pak"}).code, 2);
-}
-
-// A small tree to add: two levels, an empty file and a compressible one.
-std::string MakeSource(const TempDir& dir) {
-    std::string src = dir / "src";
-    MakeDirs(src + "/sub");
-    WriteAll(src + "/a.txt", std::string(4000, 'a'));
-    WriteAll(src + "/empty", "");
-    WriteAll(src + "/sub/b.bin", NoiseBytes(2000, 3));
-    return src;
-}
-
-TEST(CliAdd, MakesANewArchiveThatExtractsToTheSameTree) {
-    TempDir dir;
-    std::string src = MakeSource(dir), pak = dir / "new.pak";
-    CliResult r = RunCli({"add", "--recursive", pak, src});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "3 imported, 0 passed over, 0 failed\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ArchiveFilePaths(pak), (Names{"src\\a.txt", "src\\empty", "src\\sub\\b.bin"}));
-    EXPECT_EQ(ReadAll(pak).substr(0, 4), "DOCP");
-    ASSERT_EQ(RunCli({"extract", "-C", dir / "out", pak}).code, 0);
-    EXPECT_EQ(TreeContents(dir / "out/src"), TreeContents(src));
-}
-
-TEST(CliAdd, IntoLevelAndReplace) {
-    TempDir dir;
-    std::string src = MakeSource(dir), pak = dir / "a.pak";
-    ASSERT_EQ(RunCli({"add", "--into", "gfx/new", "--level", "0", pak, src}).code, 0);
-    EXPECT_EQ(ArchiveFolders(pak), (Names{"gfx\\new", "gfx\\new\\src"}));
-    {
-        Archive archive;
-        ASSERT_TRUE(archive.Open(pak.c_str()));
-        EXPECT_FALSE(FindFileByPath(archive, "gfx\\new\\src\\a.txt")->IsCompressed());
-    }
-    WriteAll(src + "/a.txt", "changed");
-    CliResult keep = RunCli({"add", "--into", "gfx\\new", pak, src});
-    EXPECT_EQ(keep.out, "0 imported, 2 passed over, 0 failed\n");
-    EXPECT_EQ(ArchiveContents(pak, "gfx\\new\\src\\a.txt"), std::string(4000, 'a'));
-    ASSERT_EQ(RunCli({"add", "--into", "gfx\\new", "--replace", pak, src}).code, 0);
-    EXPECT_EQ(ArchiveContents(pak, "gfx\\new\\src\\a.txt"), "changed");
-
-    EXPECT_EQ(RunCli({"add", "--level", "10", pak, src}).code, 2);
-    WriteAll(dir / "junk.pak", "not an archive at all");
-    EXPECT_EQ(RunCli({"add", dir / "junk.pak", src}).code, 2);
-}
-
-TEST(CliAdd, FailuresGoOnOrStopAndExitOne) {
-    TempDir dir;
-    Args sources = {dir / "one.txt", dir / "\xE6\x97\xA5.txt", dir / "missing", dir / "two.txt"};
-    for (const std::string& s : sources) {
-        if (s != dir / "missing") WriteAll(s, "x");
-    }
-    Args args = {"add", dir / "go.pak"};
-    args.insert(args.end(), sources.begin(), sources.end());
-    CliResult goOn = RunCli(args);
-    EXPECT_EQ(goOn.code, 1);
-    EXPECT_NE(goOn.err.find(sources[1] + ": ERROR: Failed to insert new file!"), std::string::npos)
-        << goOn.err;
-    EXPECT_NE(goOn.err.find(sources[2] + ": "), std::string::npos);
-    EXPECT_EQ(ArchiveFilePaths(dir / "go.pak"), (Names{"one.txt", "two.txt"}));
-    EXPECT_EQ(goOn.out, "2 imported, 0 passed over, 2 failed\n");
-
-    args[1] = dir / "stop.pak";
-    args.insert(args.begin() + 1, "--stop-on-error");
-    CliResult stop = RunCli(args);
-    EXPECT_EQ(stop.code, 1);
-    EXPECT_EQ(ArchiveFilePaths(dir / "stop.pak"), Names{"one.txt"});
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The import engine: folder naming, what a walk takes and leaves, replacing, compression
 // levels, questions and Cancel, and that workers change nothing in the result.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "TransferTestUtil.h"
 #include "archive/ArchivePath.h"
+#include "archive/NameRules.h"
 #include "tests/archive/TestUtil.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
@@ -129,11 +133,16 @@ TEST_F(ImportTest, ImportingAgainFindsTheFoldersAndPassesFilesOver) {
     ImportEngine engine(archive, observer, Parallel());
     ASSERT_TRUE(engine.ImportFiles(Request(true), {}));
     std::vector<std::string> folders = FolderNames(archive), files = FilePaths(archive);
+    // The second spelling names the same directory: its files are met twice, not two files.
     ASSERT_TRUE(engine.ImportFiles(Request(true, {tex + "/", dir / "art/./tex"}), {}));
     EXPECT_EQ(FolderNames(archive), folders);
     EXPECT_EQ(FilePaths(archive), files);
-    EXPECT_EQ(engine.Stats().passedOver, 10u);
-    EXPECT_EQ(engine.Stats().imported, 0u);
+    const ImportStats& stats = engine.Stats();
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::Existing)], 5u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::NamedTwice)], 5u);
+    EXPECT_EQ(stats.imported, 0u);
+    EXPECT_EQ(stats.failed, 0u);
+    EXPECT_TRUE(observer.questions.empty());
 }
 
 TEST_F(ImportTest, ReplacingKeepsTheEntrysSpelling) {
@@ -201,9 +210,8 @@ TEST_F(ImportQuestionTest, ErrorsAreAskedInOrderAndOkGoesOn) {
                   (std::vector<std::string>{std::string(ERROR_INSERT_FILE) + " " + sources[1],
                                             std::string(ERROR_LOAD_FILE) + " " + sources[2]}));
         EXPECT_EQ(asked.questionActions, (std::vector<std::string>{kJapanese + ".txt", "pipe"}));
-        // The pipe's record stays without data, as a failed load leaves it.
-        EXPECT_EQ(Sorted(FilePaths(fresh)),
-                  (std::vector<std::string>{"first.txt", "last.txt", "pipe"}));
+        // Nothing that failed leaves a record.
+        EXPECT_EQ(Sorted(FilePaths(fresh)), (std::vector<std::string>{"first.txt", "last.txt"}));
         EXPECT_EQ(asked.steps, 4u);
         EXPECT_EQ(engine.Stats().failed, 2u);
     }
@@ -218,9 +226,7 @@ TEST_F(ImportQuestionTest, CancelKeepsWhatWasImportedAndSkipsTheRest) {
             ImportEngine engine(fresh, asked, settings);
             EXPECT_FALSE(engine.ImportFiles(Request(false, sources), {}));
             EXPECT_TRUE(engine.Cancelled());
-            std::vector<std::string> kept = {"first.txt"};
-            if (cancelAt == 2) kept.push_back("pipe");
-            EXPECT_EQ(Sorted(FilePaths(fresh)), kept);
+            EXPECT_EQ(FilePaths(fresh), std::vector<std::string>{"first.txt"});
             EXPECT_EQ(asked.questions.size(), size_t(cancelAt));
         }
     }
@@ -255,16 +261,16 @@ TEST_F(ImportTest, AFolderWithoutWindows1252NameIsAskedAboutAndPassedOver) {
     EXPECT_EQ(archive.fileCount, 5u);
 }
 
-TEST_F(ImportTest, DataThatCannotBeStoredIsAskedAbout) {
-    File* scratch = archive.scratchFile;
-    archive.scratchFile = nullptr;  // as when the scratch file could not be created
-    ImportEngine engine(archive, observer, Parallel());
-    ASSERT_TRUE(engine.ImportFiles(Request(false, {tex + "/a.txt"}), {}));
-    archive.scratchFile = scratch;
-    EXPECT_EQ(observer.questions,
-              std::vector<std::string>{std::string(ERROR_IMPORT_FILE) + " " + tex + "/a.txt"});
-    ASSERT_NE(archive.files, nullptr);
-    EXPECT_EQ(archive.files->dataFile, nullptr);
+TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
+    ScopedEnv tmp("TMPDIR", "/nonexistent");
+    Archive cannotStore;
+    ImportEngine engine(cannotStore, observer, Parallel());
+    EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
+    EXPECT_NE(engine.LastError().find("/nonexistent"), std::string::npos) << engine.LastError();
+    EXPECT_FALSE(engine.Changed());
+    EXPECT_EQ(cannotStore.folders, nullptr);
+    EXPECT_EQ(cannotStore.files, nullptr);
+    EXPECT_TRUE(observer.questions.empty());
 }
 
 TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {
@@ -273,6 +279,312 @@ TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {
     EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
     EXPECT_TRUE(engine.Cancelled());
     EXPECT_EQ(archive.fileCount, 2u);
+}
+
+// An observer that also keeps the questions' reasons and what was passed over.
+class DetailObserver : public RecordingObserver {
+  public:
+    TransferAnswer Ask(const TransferQuestion& question) override {
+        reasons.push_back(question.reason);
+        return RecordingObserver::Ask(question);
+    }
+    void PassedOver(const std::string& path, const std::string& reason) override {
+        passed.push_back(path + " (" + reason + ")");
+    }
+    std::vector<std::string> reasons, passed;
+};
+
+// Every file of the archive as "folder\name=contents", sorted.
+std::vector<std::string> ArchiveTree(Archive& archive) {
+    std::vector<std::string> out;
+    for (const std::string& path : FilePaths(archive)) {
+        out.push_back(path + "=" + Contents(archive, FindFileByPath(archive, path)));
+    }
+    return Sorted(out);
+}
+
+TEST(ImportSizes, TheLargestFileTheFormatHoldsIsAccepted) {
+    const std::pair<uint64_t, bool> cases[] = {
+        {0, true}, {4294967295u, true}, {4294967296u, false}, {uint64_t(1) << 40, false}};
+    for (auto [size, accepted] : cases) {
+        EXPECT_EQ(CheckLoadSize(size) == nullptr, accepted) << size;
+    }
+}
+
+struct FailedFileCase {
+    const char* label;
+    std::string source;  // the disk file; empty when this machine cannot show the case
+    int fault;           // 1: the run's first I/O call fails (the load); -1: its last (the store)
+    const char* message;
+    const char* reason;  // part of the question's reason
+};
+
+TEST(ImportFailures, AFailedFileLeavesNoRecordAndAnOldEntryKeepsItsData) {
+    TempDir dir;
+    WriteAll(dir / "h.txt", "new");
+    std::string huge = dir / "huge.bin";  // sparse: nothing of it is ever read
+    WriteAll(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), off_t(4294967296)), 0);
+    // A kernel file reports a size its contents do not reach, as a file that shrinks does.
+    std::string shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (KindOf(shrinking) != DiskKind::File) shrinking.clear();
+    const std::vector<FailedFileCase> cases = {
+        {"cannot be read", dir / "h.txt", 1, ERROR_LOAD_FILE, "Input/output error"},
+        {"scratch file full", dir / "h.txt", -1, ERROR_IMPORT_FILE, "scratch"},
+        {"4 GiB", huge, 0, ERROR_LOAD_FILE, "4,294,967,295"},
+        {"shrinks while read", shrinking, 0, ERROR_LOAD_FILE, "shrank"},
+    };
+    for (const FailedFileCase& c : cases) {
+        if (c.source.empty()) continue;
+        std::string name = LastComponent(c.source);
+        for (bool existed : {false, true}) {
+            for (int cancelAt : {0, 1}) {
+                SCOPED_TRACE(std::string(c.label) + (existed ? ", replacing" : ", new") +
+                             (cancelAt ? ", stop on error" : ""));
+                Archive archive, dryRun;
+                if (existed) {
+                    AddFile(archive, nullptr, name.c_str(), "old");
+                    AddFile(dryRun, nullptr, name.c_str(), "old");
+                }
+                ImportRequest request{{c.source}, -1, true, true, false};
+                RecordingObserver quiet;
+                FaultInjector::ResetCount();
+                (void)ImportEngine(dryRun, quiet, Sequential()).ImportFiles(request, {});
+                long calls = FaultInjector::Calls();
+                DetailObserver asked;
+                asked.cancelAtQuestion = cancelAt;
+                ImportEngine engine(archive, asked, Sequential());
+                FaultInjector::FailAt(c.fault == 1 ? 1 : c.fault == -1 ? calls : 0);
+                bool finished = engine.ImportFiles(request, {});
+                FaultInjector::FailAt(0);
+                EXPECT_EQ(finished, cancelAt == 0);
+                EXPECT_EQ(asked.questions,
+                          std::vector<std::string>{std::string(c.message) + " " + c.source});
+                ASSERT_EQ(asked.reasons.size(), 1u);
+                EXPECT_NE(asked.reasons[0].find(c.reason), std::string::npos) << asked.reasons[0];
+                std::vector<std::string> before;
+                if (existed) before.push_back(name + "=old");
+                EXPECT_EQ(ArchiveTree(archive), before);
+                if (c.fault == 0) continue;
+                // Nothing was left behind to pass the file over: trying again imports it.
+                ASSERT_TRUE(engine.ImportFiles(request, {}));
+                EXPECT_EQ(engine.Stats().imported, 1u);
+                EXPECT_EQ(ArchiveTree(archive), std::vector<std::string>{name + "=new"});
+            }
+        }
+    }
+}
+
+// Runs `body` as an unprivileged user, in a child when this process is root (whom permissions
+// do not stop), and gives back the text it returned.
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+    if (geteuid() != 0) return body();
+    int fds[2];
+    if (pipe(fds) != 0) return "<no pipe>";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+        std::string out = dropped ? body() : "<cannot drop privileges>";
+        for (size_t done = 0; done < out.size();) {
+            ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, size_t(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST(ImportFailures, WhatAWalkCannotReadIsAskedAboutWithItsReason) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string walk = dir / "walk";
+    MakeDirs(walk + "/locked");
+    MakeDirs(walk + "/nosearch");
+    WriteAll(walk + "/ok.txt", "ok");
+    WriteAll(walk + "/secret.txt", "s");
+    WriteAll(walk + "/locked/inner.txt", "i");
+    WriteAll(walk + "/nosearch/f.txt", "f");
+    chmod((walk + "/secret.txt").c_str(), 0600);
+    chmod((walk + "/locked").c_str(), 0700);
+    chmod((walk + "/nosearch").c_str(), 0744);  // names can be listed, not looked at
+    std::string result = AsUnprivileged([&] {
+        Archive archive;
+        DetailObserver asked;
+        ImportEngine engine(archive, asked, Parallel());
+        ImportRequest request{{walk, walk + "/locked/inner.txt"}, -1, true, false, true};
+        std::string out = engine.ImportFiles(request, {}) ? "" : "stopped\n";
+        for (size_t i = 0; i < asked.questions.size(); ++i) {
+            out += asked.questions[i] + " (" + asked.reasons[i] + ")\n";
+        }
+        for (const std::string& folder : Sorted(FolderNames(archive))) out += folder + "\n";
+        for (const std::string& file : ArchiveTree(archive)) out += file + "\n";
+        return out + std::to_string(engine.Stats().failed) + " failed\n";
+    });
+    const std::string denied = " (Permission denied)\n";
+    EXPECT_EQ(result, std::string(ERROR_READ_FOLDER) + " " + walk + "/locked" + denied +
+                          ERROR_LOAD_FILE + " " + walk + "/nosearch/f.txt" + denied +
+                          ERROR_LOAD_FILE + " " + walk + "/secret.txt" + denied + ERROR_LOAD_FILE +
+                          " " + walk + "/locked/inner.txt" + denied +
+                          "walk\nwalk\\nosearch\nwalk\\ok.txt=ok\n4 failed\n");
+}
+
+TEST_F(ImportTest, AWalkCountsWhatItPassesOverByReasonAndNamesIt) {
+    symlink("nowhere", (tex + "/dangling").c_str());
+    DetailObserver seen;
+    ImportEngine engine(archive, seen, Parallel());
+    ASSERT_TRUE(engine.ImportFiles(Request(false), {}));
+    EXPECT_EQ(seen.passed, (std::vector<std::string>{
+                               tex + "/.dotdir (name begins with '.')",
+                               tex + "/.hidden (name begins with '.')",
+                               tex + "/dangling (dangling link)",
+                               tex + "/linkdir (link to a directory)",
+                               tex + "/pipe (not a regular file)",
+                           }));
+    const ImportStats& stats = engine.Stats();
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::DotName)], 2u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::DanglingLink)], 1u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::LinkToDirectory)], 1u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::Special)], 1u);
+    EXPECT_EQ(stats.passedOver, 5u);
+    EXPECT_EQ(stats.failed, 0u);
+    EXPECT_TRUE(seen.questions.empty());
+}
+
+TEST(ImportNames, NamesAnArchiveCannotHoldAreRefusedNeverCut) {
+    TempDir dir;
+    std::string src = dir / "src";
+    const std::string a(100, 'a'), b(100, 'b'), c(100, 'c');
+    std::string deep = src + "/" + a + "/" + b;
+    MakeDirs(deep + "/" + c + "/d");
+    MakeDirs(src + "/sub\\dir");
+    WriteAll(deep + "/in_b.txt", "b");
+    // "src\a\b\c" is 304 bytes; cut to 255, it and "d" below it would become one folder.
+    WriteAll(deep + "/" + c + "/in_c.txt", "c");
+    WriteAll(deep + "/" + c + "/d/in_d.txt", "d");
+    WriteAll(src + "/back\\slash.txt", "x");
+    WriteAll(src + "/co:lon.txt", "x");
+    WriteAll(src + "/sub\\dir/inside.txt", "x");
+    WriteAll(src + "/fine.txt", "fine");
+    Archive archive;
+    DetailObserver asked;
+    ImportEngine engine(archive, asked, Parallel());
+    ASSERT_TRUE(engine.ImportFiles({{src}, -1, true, false, true}, {}));
+    std::string cp = "src\\" + a + "\\" + b;
+    EXPECT_EQ(asked.questions, (std::vector<std::string>{
+                                   std::string(ERROR_INSERT_FOLDER) + " " + deep + "/" + c,
+                                   std::string(ERROR_INSERT_FILE) + " " + src + "/back\\slash.txt",
+                                   std::string(ERROR_INSERT_FILE) + " " + src + "/co:lon.txt",
+                                   std::string(ERROR_INSERT_FOLDER) + " " + src + "/sub\\dir",
+                               }));
+    EXPECT_EQ(asked.reasons, (std::vector<std::string>{
+                                 CheckFolderPath(cp + "\\" + c),
+                                 CheckFileName("back\\slash.txt"),
+                                 CheckFileName("co:lon.txt"),
+                                 CheckFileName("sub\\dir"),
+                             }));
+    EXPECT_EQ(Sorted(FolderNames(archive)), (std::vector<std::string>{"src", "src\\" + a, cp}));
+    EXPECT_EQ(ArchiveTree(archive),
+              (std::vector<std::string>{cp + "\\in_b.txt=b", "src\\fine.txt=fine"}));
+}
+
+struct CollisionCase {
+    const char* label;
+    std::vector<std::string> disk;     // "relative/path=contents"
+    std::vector<std::string> before;   // the archive's files before the run, "folder\name=..."
+    std::vector<std::string> sources;  // relative
+    std::vector<std::string> after;
+    std::vector<std::string> asked;  // "message relative/path|part of the reason"
+};
+
+// Two disk objects under one archive name (the game ignores case) would lose one's data.
+TEST(ImportNames, TwoSourcesOfOneArchiveNameCollideAndTheFirstStays) {
+    const std::string file = ERROR_INSERT_FILE, folder = ERROR_INSERT_FOLDER;
+    const std::vector<CollisionCase> cases = {
+        {"two spellings in one directory",
+         {"c/A.txt=first", "c/a.txt=second"},
+         {},
+         {"c"},
+         {"c\\A.txt=first"},
+         {file + " c/a.txt|c/A.txt"}},
+        {"directories of two spellings",
+         {"c/Maps/x.txt=1", "c/maps/y.txt=2"},
+         {},
+         {"c"},
+         {"c\\Maps\\x.txt=1"},
+         {folder + " c/maps|c/Maps"}},
+        {"two sources of one name",
+         {"a/x.txt=1", "b/x.txt=2"},
+         {},
+         {"a/x.txt", "b/x.txt"},
+         {"x.txt=1"},
+         {file + " b/x.txt|a/x.txt"}},
+        {"an entry from before the run is replaced once",
+         {"a/readme.txt=new", "b/Readme.txt=newer"},
+         {"README.TXT=old"},
+         {"a/readme.txt", "b/Readme.txt"},
+         {"README.TXT=new"},
+         {file + " b/Readme.txt|a/readme.txt"}},
+        {"a file and a directory of one name",
+         {"a/data=file", "b/DATA/z.txt=z"},
+         {},
+         {"a/data", "b/DATA"},
+         {"data=file"},
+         {folder + " b/DATA|a/data"}},
+        {"a file where a folder stands",
+         {"a/GFX=file"},
+         {"gfx\\f.txt=g"},
+         {"a/GFX"},
+         {"gfx\\f.txt=g"},
+         {file + " a/GFX|a folder of that name exists"}},
+        {"a folder where a file stands",
+         {"d/Maps/z.txt=z"},
+         {"maps=old"},
+         {"d/Maps"},
+         {"maps=old"},
+         {folder + " d/Maps|a file of that name exists"}},
+    };
+    for (const CollisionCase& c : cases) {
+        for (TransferSettings settings : {Sequential(), Parallel()}) {
+            SCOPED_TRACE(c.label);
+            TempDir dir;
+            for (const std::string& spec : c.disk) {
+                std::string path = dir / spec.substr(0, spec.find('='));
+                MakeDirs(path.substr(0, path.rfind('/')));
+                WriteAll(path, spec.substr(spec.find('=') + 1));
+            }
+            Archive archive;
+            for (const std::string& spec : c.before) {
+                std::string path = spec.substr(0, spec.find('=')), folderName, name;
+                SplitArchivePath(path, &folderName, &name);
+                FolderEntry* parent = nullptr;
+                if (!folderName.empty()) parent = archive.InsertFolder(folderName.c_str());
+                AddFile(archive, parent, name.c_str(), spec.substr(spec.find('=') + 1));
+            }
+            ImportRequest request{{}, -1, true, true, true};
+            for (const std::string& source : c.sources) request.sources.push_back(dir / source);
+            DetailObserver seen;
+            ImportEngine engine(archive, seen, settings);
+            ASSERT_TRUE(engine.ImportFiles(request, {}));
+            EXPECT_EQ(ArchiveTree(archive), c.after);
+            ASSERT_EQ(seen.questions.size(), c.asked.size());
+            for (size_t i = 0; i < c.asked.size(); ++i) {
+                std::string expected = c.asked[i].substr(0, c.asked[i].find('|'));
+                expected.replace(expected.find('!') + 2, 0, dir.path() + "/");
+                EXPECT_EQ(seen.questions[i], expected);
+                std::string part = c.asked[i].substr(c.asked[i].find('|') + 1);
+                EXPECT_NE(seen.reasons[i].find(part), std::string::npos) << seen.reasons[i];
+            }
+            EXPECT_EQ(engine.Stats().failed, c.asked.size());
+        }
+    }
 }
 
 // Many files of mixed kinds and sizes, so that workers and the memory budget come into play.

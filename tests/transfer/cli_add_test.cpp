@@ -1,0 +1,151 @@
+// varnex-cli add, run as the built tool: what lands in the archive, exit codes, the summary
+// line, and the lines that name what failed or was passed over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TransferTestUtil.h"
+#include "archive/ArchivePath.h"
+#include "tests/archive/TestUtil.h"
+#include "tests/cli/CliRun.h"
+
+namespace varnex::test {
+namespace {
+
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+// A small tree to add: two levels, an empty file and a compressible one.
+std::string MakeSource(const TempDir& dir) {
+    std::string src = dir / "src";
+    MakeDirs(src + "/sub");
+    WriteAll(src + "/a.txt", std::string(4000, 'a'));
+    WriteAll(src + "/empty", "");
+    WriteAll(src + "/sub/b.bin", NoiseBytes(2000, 3));
+    return src;
+}
+
+TEST(CliAdd, MakesANewArchiveThatExtractsToTheSameTree) {
+    TempDir dir;
+    std::string src = MakeSource(dir), pak = dir / "new.pak";
+    CliResult r = RunCli({"add", "--recursive", pak, src});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "3 imported, 0 passed over, 0 failed\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ArchiveFilePaths(pak), (Names{"src\\a.txt", "src\\empty", "src\\sub\\b.bin"}));
+    EXPECT_EQ(ReadAll(pak).substr(0, 4), "DOCP");
+    ASSERT_EQ(RunCli({"extract", "-C", dir / "out", pak}).code, 0);
+    EXPECT_EQ(TreeContents(dir / "out/src"), TreeContents(src));
+}
+
+TEST(CliAdd, IntoLevelAndReplace) {
+    TempDir dir;
+    std::string src = MakeSource(dir), pak = dir / "a.pak";
+    ASSERT_EQ(RunCli({"add", "--into", "gfx/new", "--level", "0", pak, src}).code, 0);
+    EXPECT_EQ(ArchiveFolders(pak), (Names{"gfx\\new", "gfx\\new\\src"}));
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(pak.c_str()));
+        EXPECT_FALSE(FindFileByPath(archive, "gfx\\new\\src\\a.txt")->IsCompressed());
+    }
+    WriteAll(src + "/a.txt", "changed");
+    CliResult keep = RunCli({"add", "--into", "gfx\\new", pak, src});
+    EXPECT_EQ(keep.out, "passed over: 2 existing entries\n0 imported, 2 passed over, 0 failed\n");
+    EXPECT_EQ(ArchiveContents(pak, "gfx\\new\\src\\a.txt"), std::string(4000, 'a'));
+    ASSERT_EQ(RunCli({"add", "--into", "gfx\\new", "--replace", pak, src}).code, 0);
+    EXPECT_EQ(ArchiveContents(pak, "gfx\\new\\src\\a.txt"), "changed");
+
+    EXPECT_EQ(RunCli({"add", "--level", "10", pak, src}).code, 2);
+    WriteAll(dir / "junk.pak", "not an archive at all");
+    EXPECT_EQ(RunCli({"add", dir / "junk.pak", src}).code, 2);
+}
+
+TEST(CliAdd, FailuresGoOnOrStopAndExitOne) {
+    TempDir dir;
+    Args sources = {dir / "one.txt", dir / "\xE6\x97\xA5.txt", dir / "missing", dir / "two.txt"};
+    for (const std::string& s : sources) {
+        if (s != dir / "missing") WriteAll(s, "x");
+    }
+    Args args = {"add", dir / "go.pak"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    CliResult goOn = RunCli(args);
+    EXPECT_EQ(goOn.code, 1);
+    EXPECT_NE(goOn.err.find(sources[1] + ": ERROR: Failed to insert new file!"), std::string::npos)
+        << goOn.err;
+    EXPECT_NE(goOn.err.find(sources[2] + ": "), std::string::npos);
+    EXPECT_EQ(ArchiveFilePaths(dir / "go.pak"), (Names{"one.txt", "two.txt"}));
+    EXPECT_EQ(goOn.out, "2 imported, 0 passed over, 2 failed\n");
+
+    args[1] = dir / "stop.pak";
+    args.insert(args.begin() + 1, "--stop-on-error");
+    CliResult stop = RunCli(args);
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(ArchiveFilePaths(dir / "stop.pak"), Names{"one.txt"});
+}
+
+TEST(CliAdd, ARunThatImportsNothingMakesNoArchive) {
+    TempDir dir;
+    WriteAll(dir / "ok.txt", "ok");
+    const std::vector<Args> cases = {
+        {"add", dir / "new.pak", dir / "missing-file"},
+        {"add", "--into", "gfx", dir / "new.pak", dir / "missing-file"},
+        {"add", "--stop-on-error", dir / "new.pak", dir / "missing-file", dir / "ok.txt"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(dir / "missing-file: ERROR: Failed to load file! (No such file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(Exists(dir / "new.pak"));
+    }
+}
+
+TEST(CliAdd, NamesOfOneSpellingCollideAndExitOne) {
+    TempDir dir;
+    MakeDirs(dir / "c");
+    WriteAll(dir / "c/A.txt", "first");
+    WriteAll(dir / "c/a.txt", "second");
+    std::string pak = dir / "c.pak";
+    CliResult r = RunCli({"add", "--replace", pak, dir / "c"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(
+        r.err.find(dir / "c/a.txt: ERROR: Failed to insert new file! (the file " + dir / "c/A.txt"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "1 imported, 0 passed over, 1 failed\n");
+    EXPECT_EQ(ArchiveFilePaths(pak), Names{"c\\A.txt"});
+    EXPECT_EQ(ArchiveContents(pak, "c\\A.txt"), "first");
+}
+
+TEST(CliAdd, WhatIsPassedOverIsCountedByReasonAndNamedWithVerbose) {
+    TempDir dir;
+    std::string src = dir / "src", pak = dir / "p.pak";
+    MakeDirs(src + "/.git");
+    WriteAll(src + "/a.txt", "a");
+    WriteAll(src + "/.hidden", "h");
+    symlink(dir.path().c_str(), (src + "/linkdir").c_str());
+    symlink("nowhere", (src + "/dangling").c_str());
+    mkfifo((src + "/pipe").c_str(), 0600);
+    const std::string counts =
+        "passed over: 2 dot-files, 1 link to a directory, 1 dangling link, 1 pipe, socket or "
+        "device\n";
+    CliResult first = RunCli({"add", pak, src});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, counts + "1 imported, 5 passed over, 0 failed\n");
+    CliResult again = RunCli({"add", "-v", pak, src});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "passed over: " + src + "/.git (name begins with '.')\n" +
+                             "passed over: " + src + "/.hidden (name begins with '.')\n" +
+                             "passed over: " + src + "/a.txt (already in the archive)\n" +
+                             "passed over: " + src + "/dangling (dangling link)\n" +
+                             "passed over: " + src + "/linkdir (link to a directory)\n" +
+                             "passed over: " + src + "/pipe (not a regular file)\n" +
+                             "passed over: 1 existing entry, 2 dot-files, 1 link to a directory, "
+                             "1 dangling link, 1 pipe, socket or device\n" +
+                             "0 imported, 6 passed over, 0 failed\n");
+}
+
+}  // namespace
+}  // namespace varnex::test
