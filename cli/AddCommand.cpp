@@ -34,7 +34,7 @@ class AddObserver : public ProgressBar {
     void PassedOver(const std::string& path, const std::string& reason) override {
         if (!verbose_) return;
         Clear();
-        (void)WriteStdout("passed over: " + path + " (" + reason + ")\n");
+        (void)WriteStdout("passed over: " + EscapeControls(path) + " (" + reason + ")\n");
     }
 
   private:
@@ -109,8 +109,7 @@ void RegisterAdd(CLI::App& app, int& exitCode) {
     verb->add_flag("--replace", args->replace, "Replace the data of files that exist already");
     verb->add_flag("--recursive", args->recursive, "Take the sub-directories of directories too");
     verb->add_flag("--stop-on-error", args->stopOnError, "Stop at the first file that fails");
-    verb->add_flag("-v,--verbose", args->verbose,
-                   "Name every file and directory passed over, and why");
+    AddVerboseFlag(verb, args->verbose, "Name every file and directory passed over, and why");
     verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();
     verb->add_option("SOURCE", args->sources, "Files and directories to import")->required();
     verb->callback([args, &exitCode] { exitCode = RunAdd(*args); });
