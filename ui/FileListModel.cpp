@@ -1,7 +1,6 @@
 #include "ui/FileListModel.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStyle>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "archive/Archive.h"
 #include "archive/FileTypeTable.h"
 #include "archive/NameRules.h"
+#include "ui/Artwork.h"
 
 namespace {
 
@@ -28,10 +28,9 @@ QString SizeText(std::uint32_t size) {
     return QString::fromStdString(varnex::FormatSize(size));
 }
 
-// The style's stand-ins until artwork is bundled as :/icons/filetype-<n>.svg.
+// The bundled drawing, else the style's stand-in.
 QIcon MakeTypeIcon(int index) {
-    const QString art = QStringLiteral(":/icons/filetype-%1.svg").arg(index);
-    if (QFile::exists(art)) return QIcon(art);
+    if (QIcon art = TypeArtIcon(index); !art.isNull()) return art;
     static constexpr QStyle::StandardPixmap kStandard[kIconCount] = {
         QStyle::SP_ComputerIcon, QStyle::SP_FileDialogContentsView, QStyle::SP_MediaVolume,
         QStyle::SP_FileIcon,     QStyle::SP_FileDialogDetailedView, QStyle::SP_DriveDVDIcon,

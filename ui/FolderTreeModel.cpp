@@ -1,7 +1,6 @@
 #include "ui/FolderTreeModel.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QStyle>
 
@@ -10,13 +9,14 @@
 
 #include "app/NameText.h"
 #include "archive/Archive.h"
+#include "ui/Artwork.h"
 
 namespace {
 
 // Bundled artwork when there is some, else the style's own picture.
 QIcon ArtOr(const char* name, QStyle::StandardPixmap standard) {
-    const QString art = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
-    if (QFile::exists(art)) return QIcon(art);
+    const QIcon art = ArtIcon(QStringLiteral("folders/%1.svg").arg(QLatin1String(name)));
+    if (!art.isNull()) return art;
     return QApplication::style()->standardIcon(standard);
 }
 
@@ -28,8 +28,8 @@ const QIcon& RootIcon() {
 // A closed folder, open while selected.
 const QIcon& FolderIcon() {
     static const QIcon icon = [] {
-        const QIcon closed = ArtOr("folder-closed", QStyle::SP_DirClosedIcon);
-        const QIcon open = ArtOr("folder-open", QStyle::SP_DirOpenIcon);
+        const QIcon closed = ArtOr("closed", QStyle::SP_DirClosedIcon);
+        const QIcon open = ArtOr("open", QStyle::SP_DirOpenIcon);
         QIcon both;
         for (const int size : {16, 32}) {
             both.addPixmap(closed.pixmap(size), QIcon::Normal);

@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QStyle>
 #include <QToolBar>
 
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
+#include "ui/Artwork.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kBarThickness = 30;
 
 struct Button {
     int id;                 // 0: a separator
-    const char* image;      // the drawing in the program's resources, ":/varnex/icons/<image>.svg"
+    const char* image;      // the drawing in the program's resources, ":/icons/toolbar/<image>.svg"
     const char* themeName;  // else the desktop theme's icon
     QStyle::StandardPixmap fallback;  // else the style's; kNoPixmap: none, the tooltip shows
 };
@@ -50,8 +50,8 @@ constexpr Button kButtons[] = {
 };
 
 QIcon ButtonIcon(const Button& button) {
-    const QString drawn = QStringLiteral(":/varnex/icons/%1.svg").arg(QLatin1String(button.image));
-    if (QFile::exists(drawn)) return QIcon(drawn);  // scalable: crisp at any screen scale
+    const QIcon drawn = ArtIcon(QStringLiteral("toolbar/%1.svg").arg(QLatin1String(button.image)));
+    if (!drawn.isNull()) return drawn;  // scalable: crisp at any screen scale
     QIcon icon = QIcon::fromTheme(QLatin1String(button.themeName));
     if (icon.isNull() && button.fallback != kNoPixmap) {
         icon = QApplication::style()->standardIcon(button.fallback);
