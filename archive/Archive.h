@@ -39,7 +39,8 @@ class Archive {
     [[nodiscard]] bool Open(const char* path);
     /// Sorts folders by name and files by (root first, folder order, name).
     bool Sort();
-    /// Writes the archive to `path` and makes it the source; on failure nothing changes.
+    /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted
+    /// and nothing else changes.
     [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
 
     /// The first folder in list order named `name` (ASCII case folded), or none.
