@@ -15,10 +15,6 @@
 namespace varnex {
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 DiskKind KindOfStat(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return DiskKind::File;
     if (S_ISDIR(st.st_mode)) return DiskKind::Directory;
@@ -68,33 +64,10 @@ DiskEntry ClassifyListed(int dirFd, const char* name) {
 
 }  // namespace
 
-bool IsRefusedName(std::string_view name) {
-    if (name.empty() || IsSeparator(name.front())) return true;
-    if (name.find(':') != std::string_view::npos) return true;
-    size_t start = 0;
-    for (;;) {
-        size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
-        std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "..") return true;
-        if (end == name.size()) return false;
-        start = end + 1;
-    }
-}
-
 std::string DiskNameOf(std::string_view archiveName) {
     std::string name = Cp1252ToUtf8(archiveName);
     std::replace(name.begin(), name.end(), '\\', DISK_SEPARATOR);
     return name;
-}
-
-bool CreateDirectoryStructure(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == DISK_SEPARATOR) mkdir(path.substr(0, i).c_str(), 0777);
-    }
-    size_t last = path.find_last_of(DISK_SEPARATOR);
-    if (last == std::string::npos) return false;
-    return KindOf(last == 0 ? std::string("/") : path.substr(0, last)) == DiskKind::Directory;
 }
 
 std::string LastComponent(std::string_view path) {

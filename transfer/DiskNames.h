@@ -11,13 +11,8 @@ namespace varnex {
 /// The separator of disk paths on this platform.
 inline constexpr char DISK_SEPARATOR = '/';
 
-/// True when an archive name would lead out of a target directory: it begins with '\' or '/',
-/// holds ':', or has an empty or ".." component (both '\' and '/' separate components).
-[[nodiscard]] bool IsRefusedName(std::string_view name);
 /// The disk spelling of an archive name: UTF-8, with the platform separator between levels.
 [[nodiscard]] std::string DiskNameOf(std::string_view archiveName);
-/// Creates each directory level of `path` in turn; true when the path is then a directory.
-[[nodiscard]] bool CreateDirectoryStructure(const std::string& path);
 /// The part of a disk path after its last separator (empty when it ends in one).
 [[nodiscard]] std::string LastComponent(std::string_view path);
 /// `path` without trailing separators ("/" stays "/").

@@ -555,18 +555,18 @@ TEST(ImportNames, TwoSourcesOfOneArchiveNameCollideAndTheFirstStays) {
         for (TransferSettings settings : {Sequential(), Parallel()}) {
             SCOPED_TRACE(c.label);
             TempDir dir;
-            for (const std::string& spec : c.disk) {
-                std::string path = dir / spec.substr(0, spec.find('='));
+            for (const std::string& item : c.disk) {
+                std::string path = dir / item.substr(0, item.find('='));
                 MakeDirs(path.substr(0, path.rfind('/')));
-                WriteAll(path, spec.substr(spec.find('=') + 1));
+                WriteAll(path, item.substr(item.find('=') + 1));
             }
             Archive archive;
-            for (const std::string& spec : c.before) {
-                std::string path = spec.substr(0, spec.find('=')), folderName, name;
+            for (const std::string& item : c.before) {
+                std::string path = item.substr(0, item.find('=')), folderName, name;
                 SplitArchivePath(path, &folderName, &name);
                 FolderEntry* parent = nullptr;
                 if (!folderName.empty()) parent = archive.InsertFolder(folderName.c_str());
-                AddFile(archive, parent, name.c_str(), spec.substr(spec.find('=') + 1));
+                AddFile(archive, parent, name.c_str(), item.substr(item.find('=') + 1));
             }
             ImportRequest request{{}, -1, true, true, true};
             for (const std::string& source : c.sources) request.sources.push_back(dir / source);
