@@ -35,7 +35,7 @@ struct DiskEntry {
     DiskKind kind = DiskKind::Missing;  // File or Directory to take; else see skip and error
     uint64_t size = 0;                  // of a file
     DiskSkip skip = DiskSkip::None;
-    std::string error;  // why the name could not be looked at (a system error text)
+    std::string error;               // why the name could not be looked at (a system error text)
     uint64_t device = 0, inode = 0;  // what the name leads to, to know one disk object again
 };
 
