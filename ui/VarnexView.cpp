@@ -17,6 +17,7 @@
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "ui/FileCellDelegate.h"
 #include "ui/FileListModel.h"
 #include "ui/LabelEdit.h"
 #include "ui/LeftView.h"
@@ -66,6 +67,7 @@ CVarnexView::CVarnexView()
         m_details->setColumnWidth(column, kColumnWidths[column]);
     }
     m_icons->setUniformItemSizes(true);
+    m_icons->setItemDelegate(new CFileCellDelegate(m_icons));
 
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
@@ -145,6 +147,7 @@ void CVarnexView::SetViewStyle(ViewStyle style) {
         m_icons->setWrapping(true);
         m_icons->setMovement(QListView::Static);
         m_icons->setResizeMode(QListView::Adjust);
+        m_icons->doItemsLayout();  // the cell size depends on the style
     }
     QAbstractItemView* view = CurrentView();
     m_stack->setCurrentWidget(view);

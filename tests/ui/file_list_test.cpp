@@ -254,4 +254,38 @@ TEST_F(FileListTest, StylesShareOneSelectionAndFocusTheShownPage) {
     EXPECT_EQ(List()->GetFocusedFile(), Archive().FindFile("c", nullptr));
 }
 
+TEST_F(FileListTest, IconAndListCellsFitEveryNameNotJustTheFirst) {
+    using ViewStyle = CVarnexView::ViewStyle;
+    // The first row is the shortest: a view that sized every cell by it would elide the rest.
+    StartOn([](varnex::Archive& archive) {
+        for (const char* name : {"a", "b.wav", "sky_desert_evening.tga"}) {
+            AddFile(archive, nullptr, name, "x");
+        }
+    });
+    QListView* icons = List()->IconView();
+    const auto fits = [&](int row) {
+        const QString name = Text(row, 0);
+        const int text = icons->fontMetrics().horizontalAdvance(name);
+        const int cell = icons->visualRect(Index(row)).width();
+        return text <= cell ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure()
+                                  << name.toStdString() << " needs " << text << " px, has " << cell;
+    };
+    for (ViewStyle style : {ViewStyle::SmallIcons, ViewStyle::List}) {
+        List()->SetViewStyle(style);
+        Drain();
+        for (int row = 0; row < 3; ++row) EXPECT_TRUE(fits(row)) << int(style);
+    }
+    // A rename to a longer name widens the cells once the list is laid out again.
+    Focus(0);
+    RenameFocused(QStringLiteral("a_much_longer_name_than_any_other.wav"));
+    Drain();
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(fits(row));
+    // Large icons wrap long names in their grid cell; a short name is shown whole.
+    List()->SetViewStyle(ViewStyle::LargeIcons);
+    Drain();
+    ASSERT_EQ(Text(1, 0), QStringLiteral("b.wav"));
+    EXPECT_TRUE(fits(1));
+}
+
 }  // namespace

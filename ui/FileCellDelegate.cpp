@@ -1,0 +1,58 @@
+#include "ui/FileCellDelegate.h"
+
+#include <QListView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A name wider than this is elided rather than widening every column of the list.
+constexpr int kMaxNameWidth = 320;
+// Room around the icon and the text inside one cell.
+constexpr int kCellPadding = 6;
+
+}  // namespace
+
+CFileCellDelegate::CFileCellDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {
+    QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &CFileCellDelegate::Invalidate);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CFileCellDelegate::Invalidate);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CFileCellDelegate::Invalidate);
+    connect(model, &QAbstractItemModel::dataChanged, this, &CFileCellDelegate::Invalidate);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CFileCellDelegate::Invalidate);
+}
+
+QSize CFileCellDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (m_view->viewMode() == QListView::IconMode && m_view->gridSize().isValid()) {
+        return m_view->gridSize() - QSize(4, 4);
+    }
+    const QSize icon = m_view->iconSize();
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const int width = icon.width() + WidestName(option.fontMetrics) + 2 * kCellPadding;
+    return {width, std::max(base.height(), icon.height() + 2)};
+}
+
+void CFileCellDelegate::Invalidate() {
+    m_nameWidth = -1;
+    // A new layout drops the view's cached uniform size; a hidden view is laid out when shown.
+    if (m_layoutPending || !m_view->isVisible()) return;
+    m_layoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_layoutPending = false;
+        m_view->doItemsLayout();
+    });
+}
+
+int CFileCellDelegate::WidestName(const QFontMetrics& metrics) const {
+    if (m_nameWidth >= 0) return m_nameWidth;
+    const QAbstractItemModel* model = m_view->model();
+    int widest = 0;
+    for (int row = 0, rows = model->rowCount(); row < rows && widest < kMaxNameWidth; ++row) {
+        const QString name = model->index(row, 0).data(Qt::DisplayRole).toString();
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+    m_nameWidth = std::min(widest, kMaxNameWidth);
+    return m_nameWidth;
+}
