@@ -89,10 +89,15 @@ void DDX_Radio(CDataExchange* dx, const std::vector<QRadioButton*>& group, int& 
 void DDX_CBString(CDataExchange* dx, QComboBox* combo, QString& value) {
     if (dx->m_bSaveAndValidate) {
         value = combo->currentText();
-    } else if (combo->isEditable()) {
-        combo->setEditText(value);
+        return;
+    }
+    // The first item that begins with the value (case ignored) is selected; an editable box
+    // that has none shows the value as typed text.
+    const int item = value.isEmpty() ? -1 : combo->findText(value, Qt::MatchStartsWith);
+    if (item >= 0 || !combo->isEditable()) {
+        combo->setCurrentIndex(item);
     } else {
-        combo->setCurrentIndex(combo->findText(value));
+        combo->setEditText(value);
     }
 }
 

@@ -67,7 +67,8 @@ void DDX_Text(CDataExchange* dx, QLabel* label, QString& value);
 void DDX_Check(CDataExchange* dx, QAbstractButton* box, int& value);
 /// Exchanges the index of the checked radio button of `group` with `value` (-1: none).
 void DDX_Radio(CDataExchange* dx, const std::vector<QRadioButton*>& group, int& value);
-/// Exchanges an editable combo box's text with `value`.
+/// Exchanges a combo box's text with `value`: towards the box, the first item beginning with
+/// it is selected, else an editable box gets it as typed text.
 void DDX_CBString(CDataExchange* dx, QComboBox* combo, QString& value);
 /// Exchanges a combo box's selected index with `value` (-1: none).
 void DDX_CBIndex(CDataExchange* dx, QComboBox* combo, int& value);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <QDateTime>
@@ -67,8 +68,14 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent) {
     lines->addWidget(m_stageLabel);
     lines->addWidget(m_actionLabel);
     lines->addWidget(m_progress);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(frame);
+    outer->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
     setFixedWidth(300);
 }
 
@@ -86,6 +93,7 @@ bool CProgressDlg::Create(QWidget* parent) {
     setWindowModality(Qt::ApplicationModal);
     m_range = 100;
     m_pos = 0;
+    m_cancelled = false;
     OnInitDialog();
     ShowBar();
     adjustSize();
@@ -148,6 +156,18 @@ bool CProgressDlg::DestroyWindow() {
     if (m_waitBegun) AfxDoWaitCursor(-1);
     m_waitBegun = false;
     return existed;
+}
+
+void CProgressDlg::EnableCancel() {
+    m_cancelButton->show();
+    m_cancelButton->setEnabled(!m_cancelled);
+    if (m_created) adjustSize();
+}
+
+void CProgressDlg::OnCancel() {
+    if (m_cancelButton->isHidden() || m_cancelled) return;
+    m_cancelled = true;
+    m_cancelButton->setEnabled(false);  // the run stops at its next item
 }
 
 QString CProgressDlg::ShownStage() const {

@@ -7,6 +7,7 @@
 //   dlg.PumpMessages();
 //   for (...) { dlg.m_action = ...; dlg.PumpMessages(); work(); dlg.StepIt(); dlg.PumpMessages(); }
 //   dlg.DestroyWindow();                 // also on failure paths
+// An operation that can stop between items calls EnableCancel and polls IsCancelled.
 // PumpMessages is throttled (about 30 times a second at most), so thousands of items are not
 // slowed by their progress display.
 #pragma once
@@ -21,6 +22,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class CProgressDlg : public CDialog {
     Q_OBJECT
@@ -42,6 +44,14 @@ class CProgressDlg : public CDialog {
     /// Removes the window, gives the other windows their input back and ends the wait-cursor
     /// level Create began; false when there was no window.
     bool DestroyWindow();
+
+    /// Shows a Cancel button (Escape presses it): a run that polls IsCancelled can then be
+    /// stopped. Without it, Escape and the close box do nothing.
+    void EnableCancel();
+    /// True once Cancel was pressed since Create.
+    [[nodiscard]] bool IsCancelled() const { return m_cancelled; }
+    /// Cancel and Escape: noted for the run when cancelling is enabled; the window stays.
+    void OnCancel() override;
 
     /// Whether the window exists.
     [[nodiscard]] bool IsWindowCreated() const { return m_created; }
@@ -70,6 +80,7 @@ class CProgressDlg : public CDialog {
     QLabel* m_stageLabel;
     QLabel* m_actionLabel;
     QProgressBar* m_progress;
+    QPushButton* m_cancelButton;
     QPointer<QWidget> m_parentWindow;
     qint64 m_lastPump = 0;
     std::uint32_t m_range = 0;
@@ -77,4 +88,5 @@ class CProgressDlg : public CDialog {
     bool m_created = false;
     bool m_waitBegun = false;
     bool m_pumpDue = true;
+    bool m_cancelled = false;
 };

@@ -162,3 +162,22 @@ TEST(WaitCursorTest, RestoreShowsItAgainAfterSomeoneChangedIt) {
     wait.Restore();
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
+
+TEST_F(ProgressTest, EscapeCancelsOnlyWhenCancellingIsOffered) {
+    for (bool offered : {false, true}) {
+        CProgressDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        if (offered) dlg.EnableCancel();
+        auto* button = dlg.findChild<QPushButton*>("cancelButton");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isVisible(), offered);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        dlg.PumpMessages();
+        EXPECT_EQ(dlg.IsCancelled(), offered);
+        EXPECT_TRUE(dlg.isVisible()) << "the window stays until the run ends";
+        EXPECT_EQ(button->isEnabled(), !offered);
+        dlg.DestroyWindow();
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_FALSE(dlg.IsCancelled()) << "a new run starts uncancelled";
+    }
+}
