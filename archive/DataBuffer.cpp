@@ -1,13 +1,61 @@
 #include "archive/DataBuffer.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/File.h"
 
 namespace varnex {
+namespace {
+
+constexpr int DEFAULT_LEVEL = 6;
+
+// Setting up a compressor costs hash tables of hundreds of KiB and none may be shared between
+// threads, so each thread keeps one per level it has used, for its whole life.
+struct Compressors {
+    std::array<libdeflate_compressor*, 10> byLevel{};
+    ~Compressors() {
+        for (libdeflate_compressor* c : byLevel) libdeflate_free_compressor(c);
+    }
+};
+
+libdeflate_compressor* CompressorFor(int level) {
+    thread_local Compressors cache;
+    libdeflate_compressor*& c = cache.byLevel[size_t(level)];
+    if (!c) c = libdeflate_alloc_compressor(level);
+    return c;
+}
+
+struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+std::string CheckInflatedSize(uint32_t storedSize, uint32_t originalSize) {
+    if (uint64_t(originalSize) <= uint64_t(storedSize) * MAX_INFLATE_RATIO) return {};
+    return "claims " + std::to_string(originalSize) + " bytes, more than its " +
+           std::to_string(storedSize) + " stored bytes can inflate to";
+}
+
+InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t room,
+                           size_t* produced) {
+    thread_local Decompressor cache;
+    if (!cache.d) return InflateResult::NO_MEMORY;
+    // A stream shorter than the room succeeds with its own length; the caller compares it.
+    switch (libdeflate_zlib_decompress(cache.d, in, inSize, out, room, produced)) {
+        case LIBDEFLATE_SUCCESS:
+            return InflateResult::OK;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            return InflateResult::TOO_LONG;
+        default:
+            return InflateResult::DAMAGED;
+    }
+}
 
 uint64_t CompressBound(uint32_t originalSize) {
     return uint64_t(originalSize) + originalSize / 100 + 16;
@@ -135,27 +183,28 @@ bool DataBuffer::SaveToFile(const char* path) {
 
 bool DataBuffer::Compress(int level) {
     if (IsEmpty() || IsCompressed()) return true;
+    if (level < -1 || level > 9) {
+        lastError_ = "no compression level " + std::to_string(level) + " (-1 to 9)";
+        return false;
+    }
+    if (level == 0) return true;  // stored plain, never a stream of stored blocks
+    libdeflate_compressor* compressor = CompressorFor(level < 0 ? DEFAULT_LEVEL : level);
     uint64_t bound = CompressBound(originalSize_);
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(bound)));
-    if (!block) {
+    if (!compressor || !block) {
+        std::free(block);
         lastError_ = "out of memory";
         return false;
     }
-    uLongf destLen = uLongf(bound);
-    int rc = compress2(block, &destLen, data_, originalSize_, level);
-    if (rc != Z_OK) {
-        std::free(block);
-        lastError_ = std::string("zlib: ") + zError(rc);
-        return false;
-    }
-    // Judged on zlib's full 64-bit length: cut to 32 bits, a result just over 4 GiB would look
-    // small and be kept as a broken stream.
-    if (!CompressionWorthKeeping(uint64_t(destLen), originalSize_)) {
+    // 0 means the stream did not fit in the bound, which is never worth keeping either. The
+    // length is judged whole: cut to 32 bits, one just over 4 GiB would look small.
+    size_t length = libdeflate_zlib_compress(compressor, data_, originalSize_, block, bound);
+    if (length == 0 || !CompressionWorthKeeping(uint64_t(length), originalSize_)) {
         std::free(block);
         return true;
     }
     uint32_t original = originalSize_;
-    Attach(block, uint32_t(destLen), original);
+    Attach(block, uint32_t(length), original);
     return true;
 }
 
@@ -165,21 +214,27 @@ bool DataBuffer::Uncompress() {
         lastError_ = "compressed data without an original size";
         return false;
     }
+    if (std::string forged = CheckInflatedSize(size_, originalSize_); !forged.empty()) {
+        lastError_ = forged;
+        return false;
+    }
     auto* block = static_cast<uint8_t*>(std::malloc(originalSize_));
     if (!block) {
         lastError_ = "out of memory";
         return false;
     }
-    uLongf destLen = originalSize_;
-    int rc = uncompress(block, &destLen, data_, size_);
-    if (rc != Z_OK) {
+    size_t length = 0;
+    InflateResult result = InflateWhole(data_, size_, block, originalSize_, &length);
+    if (result != InflateResult::OK) {
         std::free(block);
-        lastError_ = rc == Z_BUF_ERROR ? "data inflates to more than its original size"
-                                       : std::string("damaged data (zlib: ") + zError(rc) + ")";
+        lastError_ = result == InflateResult::TOO_LONG
+                         ? "data inflates to more than its original size"
+                     : result == InflateResult::NO_MEMORY ? "out of memory"
+                                                          : "damaged data";
         return false;
     }
-    Attach(block, uint32_t(destLen), uint32_t(destLen));
-    if (destLen == 0) std::free(block);
+    Attach(block, uint32_t(length), uint32_t(length));
+    if (length == 0) std::free(block);
     return true;
 }
 

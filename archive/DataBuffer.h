@@ -1,6 +1,7 @@
 #pragma once
 // The one container file contents travel in. Its bytes are a zlib stream exactly when `size`
 // differs from `originalSize`. Reference-counted: Archive::NewBuffer hands out one reference.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,7 +39,8 @@ class DataBuffer {
     [[nodiscard]] virtual bool LoadFromFile(const char* path);
     /// Writes the bytes as held to a new file; removes the file again when the write fails.
     [[nodiscard]] virtual bool SaveToFile(const char* path);
-    /// Compresses at `level` (-1 default, 0-9), keeping the result only when it is worth it.
+    /// Compresses at `level` (-1 default 6, 0 stores plain, 1-9), keeping the result only when
+    /// it is worth it; false for another level or no memory.
     [[nodiscard]] virtual bool Compress(int level);
     /// Restores compressed bytes; false (buffer unchanged) when the stream is damaged.
     [[nodiscard]] virtual bool Uncompress();
@@ -63,8 +65,21 @@ class DataBuffer {
 [[nodiscard]] bool CompressionWorthKeeping(uint64_t compressedSize, uint32_t originalSize);
 /// Why a disk file of `size` bytes cannot be loaded (the format's sizes are 32-bit), or none.
 [[nodiscard]] const char* CheckLoadSize(uint64_t size);
-/// The room Compress gives zlib: original + original/100 + 16.
+/// The room Compress gives the compressor: original + original/100 + 16.
 [[nodiscard]] uint64_t CompressBound(uint32_t originalSize);
+
+/// Most bytes one byte of a deflate stream can inflate to: a 258-byte match coded in two bits.
+inline constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+/// Why `storedSize` compressed bytes cannot inflate to `originalSize` bytes, or empty when
+/// they can; a size refused here is forged and nothing is allocated for it.
+[[nodiscard]] std::string CheckInflatedSize(uint32_t storedSize, uint32_t originalSize);
+
+/// How a whole-buffer inflate ended.
+enum class InflateResult { OK, DAMAGED, TOO_LONG, NO_MEMORY };
+/// Inflates the zlib stream `in` into `out`, which has room for `room` bytes, on the calling
+/// thread's own decompressor; `produced` is the inflated length after OK.
+[[nodiscard]] InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out,
+                                         size_t room, size_t* produced);
 /// Windows MulDiv rounding of a*b/c with a 64-bit intermediate; -1 when c is 0.
 [[nodiscard]] int MulDiv(uint32_t a, uint32_t b, uint32_t c);
 

@@ -75,6 +75,10 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
                         " bytes lies past the end of the file (" +
                         SizeText(fileSize < 0 ? 0 : uint64_t(fileSize)) + " bytes)");
     }
+    if (file.IsCompressed()) {
+        std::string forged = CheckInflatedSize(file.storedSize, file.originalSize);
+        if (!forged.empty()) return Fail(EntryFault::SIZE_MISMATCH, forged);
+    }
     size_t inSize = std::min<size_t>(window_, file.storedSize);
     if (!Reserve(inSize, file.IsCompressed() ? window_ : 0)) {
         return Fail(EntryFault::READ_FAILED, "cannot read the block: out of memory");

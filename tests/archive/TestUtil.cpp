@@ -117,6 +117,18 @@ FileEntry* AddFile(Archive& archive, FolderEntry* folder, const char* name,
     return archive.StoreEntry(file, &buffer) ? file : nullptr;
 }
 
+FileEntry* AddStored(Archive& archive, const char* name, const std::string& stored,
+                     uint32_t originalSize) {
+    FileEntry* file = archive.InsertFile(name, nullptr);
+    DataBuffer buffer;
+    if (!stored.empty()) {
+        if (!buffer.Allocate(uint32_t(stored.size()), false)) return nullptr;
+        std::copy(stored.begin(), stored.end(), buffer.GetData());
+        buffer.SetOriginalSize(originalSize);
+    }
+    return archive.StoreEntry(file, &buffer) ? file : nullptr;
+}
+
 std::string Contents(Archive& archive, const FileEntry* file) {
     if (file->storedSize == 0) return "";
     DataBuffer buffer;
@@ -134,6 +146,15 @@ std::vector<std::string> FilePaths(const Archive& archive) {
     std::vector<std::string> names;
     for (FileEntry* f = archive.files; f; f = f->next) names.push_back(FilePath(*f));
     return names;
+}
+
+std::string Lines(size_t bytes) {
+    std::string text;
+    for (unsigned i = 0; text.size() < bytes; ++i) {
+        text += "line " + std::to_string(i * 7919u % 100003u) + "\n";
+    }
+    text.resize(bytes);
+    return text;
 }
 
 std::string NoiseBytes(size_t n, unsigned seed) {

@@ -68,12 +68,17 @@ class RawArchive {
 /// Inserts a file with `content`, compressed at `level` (none: stored plain).
 FileEntry* AddFile(Archive& archive, FolderEntry* folder, const char* name,
                    const std::string& content, int level = -2);
+/// Inserts a file whose stored bytes and original size are given as they are, sound or not.
+FileEntry* AddStored(Archive& archive, const char* name, const std::string& stored,
+                     uint32_t originalSize);
 /// The file's contents, inflated; "<unreadable>" when that fails.
 [[nodiscard]] std::string Contents(Archive& archive, const FileEntry* file);
 /// Names of the folder list, head first.
 [[nodiscard]] std::vector<std::string> FolderNames(const Archive& archive);
 /// "folder\name" of the file list, head first.
 [[nodiscard]] std::vector<std::string> FilePaths(const Archive& archive);
+/// Numbered lines: text that deflates well but not to nothing, so a stream spans many windows.
+[[nodiscard]] std::string Lines(size_t bytes);
 /// Bytes that zlib cannot shrink.
 [[nodiscard]] std::string NoiseBytes(size_t n, unsigned seed);
 

@@ -13,35 +13,12 @@
 namespace varnex::test {
 namespace {
 
-// Text that deflates well but not to nothing, so that the stream spans many windows.
-std::string Lines(size_t bytes) {
-    std::string text;
-    for (unsigned i = 0; text.size() < bytes; ++i) {
-        text += "line " + std::to_string(i * 7919u % 100003u) + "\n";
-    }
-    text.resize(bytes);
-    return text;
-}
-
 std::string Deflate(const std::string& text) {
     DataBuffer buffer;
     if (!buffer.Allocate(uint32_t(text.size()), false)) return "";
     std::memcpy(buffer.GetData(), text.data(), text.size());
     if (!buffer.Compress(6) || !buffer.IsCompressed()) return "";
     return std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize());
-}
-
-// A file whose stored bytes and original size are given as they are, sound or not.
-FileEntry* AddStored(Archive& archive, const char* name, const std::string& stored,
-                     uint32_t originalSize) {
-    FileEntry* file = archive.InsertFile(name, nullptr);
-    DataBuffer buffer;
-    if (!stored.empty()) {
-        if (!buffer.Allocate(uint32_t(stored.size()), false)) return nullptr;
-        std::memcpy(buffer.GetData(), stored.data(), stored.size());
-        buffer.SetOriginalSize(originalSize);
-    }
-    return archive.StoreEntry(file, &buffer) ? file : nullptr;
 }
 
 std::string Pumped(EntryStream& stream, const FileEntry& file, EntryFault* fault) {
