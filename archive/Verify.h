@@ -2,24 +2,41 @@
 // Checks whether a file's stored block is sound: inside its data file, readable whole and, when
 // compressed, a zlib stream that inflates to exactly the original size. Used by `varnex-cli test`
 // and meant for any other place that checks an archive's entries.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/EntryStream.h"
 
 namespace varnex {
 
+class Archive;
 struct FileEntry;
 
-// One verifier reuses its read and inflate windows for every file it checks.
+// One verifier reuses its blocks and windows for every file it checks; one thread uses it.
 class EntryVerifier {
   public:
     /// Checks one file of the archive; Detail() then describes a fault.
     [[nodiscard]] EntryFault Check(const FileEntry& file);
     /// Why the last checked file is unsound, empty when it is sound.
-    [[nodiscard]] const std::string& Detail() const { return stream_.Detail(); }
+    [[nodiscard]] const std::string& Detail() const;
 
   private:
+    bool SoundWhole(const FileEntry& file);
+
     EntryStream stream_;
+    std::vector<uint8_t> stored_;
+    std::vector<uint8_t> inflated_;
+    bool sound_ = false;
 };
+
+/// Receives one checked file, its fault (NONE when sound) and the reason for a fault.
+using VerifyReport =
+    std::function<void(const FileEntry& file, EntryFault fault, const std::string& detail)>;
+
+/// Checks every file of `archive` on `threads` threads (0: one per core) and hands each to
+/// `report` on the calling thread, in archive order, while the others are still being checked.
+void VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report);
 
 }  // namespace varnex

@@ -1,5 +1,5 @@
-// varnex-cli test: reads and inflates every entry and names each one that is unsound, and each
-// one whose name extraction would refuse.
+// varnex-cli test: reads and inflates every entry on all cores and names, in archive order, each
+// one that is unsound and each one whose name extraction would refuse.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
@@ -30,15 +30,14 @@ std::string UnsafeName(const FileEntry& file) {
 int RunTest(const std::string& path) {
     Archive archive;
     if (!OpenArchive(archive, path)) return EXIT_FAILED;
-    EntryVerifier verifier;
     uint32_t unsound = 0;
-    for (const FileEntry* file = archive.files; file; file = file->next) {
-        std::string name = UnsafeName(*file);
-        if (!name.empty()) PrintError(path, Display(FilePath(*file)) + ": " + name);
-        bool dataSound = verifier.Check(*file) == EntryFault::NONE;
-        if (!dataSound) PrintError(path, Display(FilePath(*file)) + ": " + verifier.Detail());
-        if (!dataSound || !name.empty()) ++unsound;
-    }
+    auto report = [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
+        std::string name = UnsafeName(file);
+        if (!name.empty()) PrintError(path, Display(FilePath(file)) + ": " + name);
+        if (fault != EntryFault::NONE) PrintError(path, Display(FilePath(file)) + ": " + detail);
+        if (fault != EntryFault::NONE || !name.empty()) ++unsound;
+    };
+    VerifyArchive(archive, 0, report);
     std::string summary = std::to_string(archive.fileCount) + " files checked, " +
                           (unsound ? std::to_string(unsound) + " unsound" : "all sound") + "\n";
     if (!WriteStdout(summary)) return EXIT_FAILED;

@@ -1,0 +1,78 @@
+// Checking a whole archive on several threads: every file is reported once, in archive order,
+// with the same verdict whatever the number of threads, also past the ring of waiting results.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestUtil.h"
+#include "archive/Verify.h"
+
+namespace varnex::test {
+namespace {
+
+struct Reported {
+    std::string name;
+    EntryFault fault;
+    std::string detail;
+};
+
+std::vector<Reported> VerifyAll(const Archive& archive, unsigned threads) {
+    std::vector<Reported> seen;
+    VerifyArchive(archive, threads,
+                  [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
+                      seen.push_back({file.name, fault, detail});
+                  });
+    return seen;
+}
+
+TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
+    Archive archive;
+    // Faults at both ends and past the ring of waiting results; a large entry, the slowest to
+    // check, at one end, so that the others finish ahead of it or long after it.
+    const std::map<int, EntryFault> damaged = {{2, EntryFault::INFLATE_FAILED},
+                                               {3, EntryFault::SIZE_MISMATCH},
+                                               {300, EntryFault::INFLATE_FAILED},
+                                               {599, EntryFault::SIZE_MISMATCH}};
+    std::map<std::string, EntryFault> expected;
+    for (int i = 0; i < 600; ++i) {
+        std::string name = "f" + std::to_string(i);
+        expected[name] = damaged.count(i) ? damaged.at(i) : EntryFault::NONE;
+        FileEntry* file = nullptr;
+        if (i == 0) {
+            file = AddFile(archive, nullptr, name.c_str(), Lines(3u << 20), 1);
+        } else if (damaged.count(i) && damaged.at(i) == EntryFault::INFLATE_FAILED) {
+            file = AddStored(archive, name.c_str(), NoiseBytes(i, unsigned(i)), i * 3);
+        } else if (damaged.count(i)) {
+            file = AddFile(archive, nullptr, name.c_str(), std::string(4000, 'z'), 6);
+            if (file) file->originalSize = 3999;
+        } else {
+            file = AddFile(archive, nullptr, name.c_str(), name + " contents", i % 2 ? 6 : -2);
+        }
+        ASSERT_NE(file, nullptr) << name;
+    }
+    std::vector<std::string> order;  // the file list's own order, which the report keeps
+    for (const FileEntry* file = archive.files; file; file = file->next)
+        order.push_back(file->name);
+
+    const std::vector<Reported> single = VerifyAll(archive, 1);
+    for (unsigned threads : {1u, 2u, 5u, 0u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<Reported> seen = threads == 1 ? single : VerifyAll(archive, threads);
+        ASSERT_EQ(seen.size(), order.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].name, order[i]);
+            EXPECT_EQ(seen[i].fault, expected[seen[i].name])
+                << seen[i].name << ": " << seen[i].detail;
+            EXPECT_EQ(seen[i].detail, single[i].detail) << seen[i].name;
+            EXPECT_EQ(seen[i].detail.empty(), seen[i].fault == EntryFault::NONE) << seen[i].name;
+        }
+    }
+}
+
+TEST(VerifyArchive, AnEmptyArchiveReportsNothing) {
+    Archive archive;
+    EXPECT_TRUE(VerifyAll(archive, 0).empty());
+}
+
+}  // namespace
+}  // namespace varnex::test
