@@ -6,12 +6,15 @@
 # on an otherwise idle machine.
 #   BUILD=dir  build directory (default build-bench)   WORK=dir  scratch space (default /tmp)
 #   RUNS=n     runs of each command, the best one counts (default 3)
+#   PARTS=...  which comparisons to run, of "add extract test" (default all three); extract and
+#              test use the archive that add makes
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build-bench}"
 WORK="${WORK:-${TMPDIR:-/tmp}/varnex-transfer-bench}"
 RUNS="${RUNS:-3}"
+PARTS="${PARTS:-add extract test}"
 CLI="$BUILD/cli/varnex-cli"
 TIME=/usr/bin/time
 
@@ -88,25 +91,31 @@ cat_corpus  # warm the page cache for both sides alike
 PAK="$WORK/corpus.pak"
 ZIP="$WORK/corpus.zip"
 cd "$WORK"
+wanted() { [[ " $PARTS " == *" $1 "* ]]; }
 # The two sides of each comparison take turns, so that other load on the machine hits both.
-for ((i = 0; i < RUNS; i++)); do
-    once add "rm -f '$PAK'" "$CLI" add --recursive "$PAK" corpus
-    once zip "rm -f '$ZIP'" sh -c "zip -r -q -6 '$ZIP' corpus && sync '$ZIP'"
-done
-for ((i = 0; i < RUNS; i++)); do
-    once extract "rm -rf '$WORK/out-pak'; mkdir -p '$WORK/out-pak'" \
-        "$CLI" extract -C "$WORK/out-pak" "$PAK"
-    once unzip "rm -rf '$WORK/out-zip'; mkdir -p '$WORK/out-zip'" \
-        unzip -q -o "$ZIP" -d "$WORK/out-zip"
-done
-for ((i = 0; i < RUNS; i++)); do
-    once test ":" "$CLI" test "$PAK"
-    once unzip-t ":" unzip -t -q "$ZIP"
-done
-
-if ! diff -r -q "$CORPUS" "$WORK/out-pak/corpus" >/dev/null; then
-    echo "extracted tree differs from the corpus" >&2
-    exit 1
+if wanted add || [ ! -f "$PAK" ] || [ ! -f "$ZIP" ]; then
+    for ((i = 0; i < RUNS; i++)); do
+        once add "rm -f '$PAK'" "$CLI" add --recursive "$PAK" corpus
+        once zip "rm -f '$ZIP'" sh -c "zip -r -q -6 '$ZIP' corpus && sync '$ZIP'"
+    done
+fi
+if wanted extract; then
+    for ((i = 0; i < RUNS; i++)); do
+        once extract "rm -rf '$WORK/out-pak'; mkdir -p '$WORK/out-pak'" \
+            "$CLI" extract -C "$WORK/out-pak" "$PAK"
+        once unzip "rm -rf '$WORK/out-zip'; mkdir -p '$WORK/out-zip'" \
+            unzip -q -o "$ZIP" -d "$WORK/out-zip"
+    done
+    if ! diff -r -q "$CORPUS" "$WORK/out-pak/corpus" >/dev/null; then
+        echo "extracted tree differs from the corpus" >&2
+        exit 1
+    fi
+fi
+if wanted test; then
+    for ((i = 0; i < RUNS; i++)); do
+        once test ":" "$CLI" test "$PAK"
+        once unzip-t ":" unzip -t -q "$ZIP"
+    done
 fi
 
 # --- report ---------------------------------------------------------------------------------
@@ -117,8 +126,9 @@ verdict() { awk "BEGIN {exit !($1)}" && echo ok || echo MISS; }
 ratio() { awk "BEGIN {printf \"%.3f\", $1 / $2}"; }
 
 printf '\n%-34s %10s %10s %8s %6s %s\n' comparison varnex reference ratio limit verdict
-row() {  # row LABEL MINE THEIRS LIMIT
+row() {  # row LABEL MINE THEIRS LIMIT; nothing for a comparison that did not run
     local r
+    [ -n "${WALL[$2]:-}" ] || return 0
     r=$(ratio "${WALL[$2]}" "${WALL[$3]}")
     printf '%-34s %9.2fs %9.2fs %8s %6s %s\n' "$1" "${WALL[$2]}" "${WALL[$3]}" "$r" "$4" \
         "$(verdict "$r <= $4")"
@@ -132,12 +142,14 @@ printf '%-34s %9sM %9sM %8s %6s %s\n' "archive size vs zip" $((pak_size >> 20)) 
 
 printf '\nprocessor time of the best runs (user + system)\n'
 for name in add zip extract unzip test unzip-t; do
+    [ -n "${WALL[$name]:-}" ] || continue
     printf '  %-8s %7.2fs\n' "$name" "${CPU[$name]}"
 done
 printf 'load average now: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 printf '\npeak memory (limit 4 x largest file + 64 MiB = %d MiB)\n' $((limit_kb >> 10))
 for name in add extract test zip unzip unzip-t; do
+    [ -n "${WALL[$name]:-}" ] || continue
     printf '  %-8s %7d MiB %s\n' "$name" $((PEAK[$name] >> 10)) \
         "$(case $name in add | extract | test) verdict "${PEAK[$name]} <= $limit_kb" ;; esac)"
 done

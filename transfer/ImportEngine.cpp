@@ -3,12 +3,12 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <unordered_map>
 
 #include "archive/Codepage.h"
 #include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
-#include "transfer/EntryIndex.h"
 #include "transfer/JobPipeline.h"
 
 namespace varnex {
@@ -61,13 +61,21 @@ PassReason ReasonOf(DiskSkip skip) {
     }
 }
 
+// The disk object that took an archive path in this run. Two of them under one name (archive
+// names ignore case) would lose one's data.
+struct Claim {
+    std::string diskPath;
+    uint64_t device = 0, inode = 0;
+    bool folder = false;
+};
+
 // True when a claim was made for the disk object `found` leads to.
-bool SameObject(const EntryIndex::Claim& claim, const DiskEntry& found) {
+bool SameObject(const Claim& claim, const DiskEntry& found) {
     return found.inode != 0 && claim.device == found.device && claim.inode == found.inode;
 }
 
 // Why a second disk object cannot take an archive path that `first` took in this run.
-std::string Collision(const EntryIndex::Claim& first) {
+std::string Collision(const Claim& first) {
     return std::string(first.folder ? "the directory " : "the file ") + first.diskPath +
            " takes that name in this import; archive names ignore case";
 }
@@ -100,26 +108,26 @@ uint32_t CountSources(const std::vector<std::string>& sources, bool includeSubfo
 
 }  // namespace
 
-// One run: the buffers, the pipeline and the records made ahead of steps not yet finished.
+// One run: the buffers, the pipeline, the records made ahead of steps not yet finished and
+// which disk object took which archive path. Names are looked up in the archive's own index:
+// only this thread changes the archive while the run lasts.
 class ImportRun {
   public:
     ImportRun(Archive& archive, TransferObserver& observer, const TransferSettings& settings)
-        : archive_(archive),
-          observer_(observer),
-          index_(archive),
-          pool_(archive),
-          pipeline_(settings) {}
+        : archive_(archive), observer_(observer), pool_(archive), pipeline_(settings) {}
 
-    EntryIndex& Index() { return index_; }
+    /// Takes the archive path `path` for a disk object; returns the claim that took the same
+    /// path (case folded) earlier in the run, or none when this one is the first.
+    const Claim* ClaimPath(const std::string& path, Claim claim) {
+        auto [it, first] = claims_.try_emplace(path, std::move(claim));
+        return first ? nullptr : &it->second;
+    }
 
     BufferPool& Pool() { return pool_; }
     JobPipeline& Pipeline() { return pipeline_; }
 
     /// Notes a folder made for the step that will be submitted next.
-    void Inserted(FolderEntry* folder) {
-        index_.Added(folder);
-        inserted_.push_back({pipeline_.NextTicket(), folder});
-    }
+    void Inserted(FolderEntry* folder) { inserted_.push_back({pipeline_.NextTicket(), folder}); }
 
     /// Queues a step; as it finishes, the records made for it and before it are kept. The
     /// file it is about is named as the step starts: at once without workers, else as it
@@ -158,7 +166,7 @@ class ImportRun {
 
     Archive& archive_;
     TransferObserver& observer_;
-    EntryIndex index_;
+    std::unordered_map<std::string, Claim, FoldedHash, FoldedEqual> claims_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
     JobPipeline pipeline_;
     std::deque<Insertion> inserted_;
@@ -190,9 +198,7 @@ ImportEngine::~ImportEngine() = default;
 FolderEntry* ImportEngine::ChooseTarget(const ImportRequest& request, const ImportTarget& target) {
     if (request.intoRoot) return nullptr;
     if (!target.folderIsImplicit) return target.folder;
-    FolderEntry* folder = archive_.InsertFolder(target.folderPath.c_str());
-    if (folder) run_->Index().Added(folder);
-    return folder;
+    return archive_.InsertFolder(target.folderPath.c_str());
 }
 
 bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget& target) {
@@ -289,21 +295,20 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
         reason = refused;  // never cut: a cut name could meet another file's name
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FILE, path, reason, true);
-    EntryIndex& index = run_->Index();
     std::string archivePath = folder ? std::string(folder->name) + '\\' + name : name;
-    if (const EntryIndex::Claim* first =
-            index.ClaimPath(archivePath, {path, found.device, found.inode, false})) {
+    if (const Claim* first =
+            run_->ClaimPath(archivePath, {path, found.device, found.inode, false})) {
         if (!first->folder && SameObject(*first, found)) {
             return PassOver(path, PassReason::NamedTwice, true);
         }
         return Refuse(ERROR_INSERT_FILE, path, Collision(*first), true);
     }
-    FileEntry* existing = index.FindFile(name, folder);
+    // A file this run made under the name was claimed above, so the entry found here existed
+    // before the run, however far the steps behind the walk have got.
+    FileEntry* existing = archive_.FindFile(name.c_str(), folder);
     if (existing && !request_->replaceExisting) return PassOver(path, PassReason::Existing, true);
-    if (!existing && index.HasFolderAt(archivePath)) {
-        if (const char* clash = CheckFileFolderClash(archive_, folder, name)) {
-            return Refuse(ERROR_INSERT_FILE, path, clash, true);
-        }
+    if (!existing && archive_.HasFolderAtOrBelow(archivePath)) {
+        return Refuse(ERROR_INSERT_FILE, path, CheckFileFolderClash(archive_, folder, name), true);
     }
     if (const char* tooLarge = CheckLoadSize(found.size)) {
         return Refuse(ERROR_LOAD_FILE, path, tooLarge, true);
@@ -356,9 +361,7 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
         if (const char* tooLong = CheckFolderPath(folderName)) reason = tooLong;
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FOLDER, path, reason, false);
-    EntryIndex& index = run_->Index();
-    if (const EntryIndex::Claim* first =
-            index.ClaimPath(folderName, {path, found.device, found.inode, true})) {
+    if (const Claim* first = run_->ClaimPath(folderName, {path, found.device, found.inode, true})) {
         if (!first->folder || !SameObject(*first, found))
             return Refuse(ERROR_INSERT_FOLDER, path, Collision(*first), false);
     }
@@ -367,10 +370,9 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
     if (!ListDirectory(path, &entries, &error)) {
         return Refuse(ERROR_READ_FOLDER, path, error, false);
     }
-    FolderEntry* folder = index.FindFolder(folderName);
+    FolderEntry* folder = archive_.FindFolder(folderName.c_str());
     if (!folder) {
-        const char* clash = nullptr;
-        if (index.HasFileOnLevels(folderName)) clash = CheckFolderFileClash(archive_, folderName);
+        const char* clash = CheckFolderFileClash(archive_, folderName);
         if (!clash) folder = archive_.InsertFolder(folderName.c_str());
         if (!folder) {
             return Refuse(ERROR_INSERT_FOLDER, path, clash ? clash : archive_.LastError(), false);
