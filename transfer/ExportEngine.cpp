@@ -102,7 +102,7 @@ class ExportRun {
         : archive_(archive),
           observer_(observer),
           pool_(archive),
-          pipeline_(settings),
+          pipeline_(settings, [&observer] { observer.KeepAlive(); }),
           report_(report),
           target_(WithSeparator(options.targetDir)),
           options_(options),

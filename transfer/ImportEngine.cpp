@@ -114,7 +114,10 @@ uint32_t CountSources(const std::vector<std::string>& sources, bool includeSubfo
 class ImportRun {
   public:
     ImportRun(Archive& archive, TransferObserver& observer, const TransferSettings& settings)
-        : archive_(archive), observer_(observer), pool_(archive), pipeline_(settings) {}
+        : archive_(archive),
+          observer_(observer),
+          pool_(archive),
+          pipeline_(settings, [&observer] { observer.KeepAlive(); }) {}
 
     /// Takes the archive path `path` for a disk object; returns the claim that took the same
     /// path (case folded) earlier in the run, or none when this one is the first.

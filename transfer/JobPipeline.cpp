@@ -1,6 +1,7 @@
 #include "transfer/JobPipeline.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -11,6 +12,10 @@ namespace {
 
 // Enough queued steps to keep the workers busy on small files without walking far ahead.
 constexpr size_t kMaxQueuedPerWorker = 512;
+
+// How long the caller's thread waits for a step before it calls the keep-alive hook again; well
+// inside the 50 ms it promises, leaving room for the hook's own work.
+constexpr auto kKeepAliveSlice = std::chrono::milliseconds(20);
 
 // Each entry allocates and frees a file's blocks and zlib's state. By default glibc maps every
 // block above 128 KiB separately and trims the threads' heaps after each free, so every file
@@ -43,7 +48,8 @@ TransferSettings ParallelTransferSettings() {
     return settings;
 }
 
-JobPipeline::JobPipeline(const TransferSettings& settings) : budget_(settings.memoryBudget) {
+JobPipeline::JobPipeline(const TransferSettings& settings, std::function<void()> keepAlive)
+    : keepAlive_(std::move(keepAlive)), budget_(settings.memoryBudget) {
     KeepFreedMemoryForReuse();
     for (unsigned i = 0; i < settings.workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
 }
@@ -63,20 +69,16 @@ void JobPipeline::WorkerLoop() {
     for (;;) {
         workAvailable_.wait(lock, [this] { return shutdown_ || !todo_.empty(); });
         if (shutdown_) return;
-        RunNext(lock);
+        std::shared_ptr<Job> job = todo_.front();
+        todo_.pop_front();
+        lock.unlock();
+        if (job->work) job->work();
+        lock.lock();
+        job->done = true;
+        // The queue keeps its own reference, so the step is never destroyed on a worker.
+        job.reset();
+        workDone_.notify_all();
     }
-}
-
-void JobPipeline::RunNext(std::unique_lock<std::mutex>& lock) {
-    std::shared_ptr<Job> job = todo_.front();
-    todo_.pop_front();
-    lock.unlock();
-    if (job->work) job->work();
-    lock.lock();
-    job->done = true;
-    // The queue keeps its own reference, so the step is never destroyed on a worker.
-    job.reset();
-    workDone_.notify_all();
 }
 
 uint64_t JobPipeline::Submit(uint64_t bytes, Work work, Finish finish) {
@@ -119,13 +121,11 @@ void JobPipeline::FinishFront() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (queue_.empty()) return;
         job = queue_.front();
-        // The caller's thread helps with queued work instead of only waiting for it.
-        while (!job->done) {
-            if (todo_.empty()) {
-                workDone_.wait(lock);
-            } else {
-                RunNext(lock);
-            }
+        while (!workDone_.wait_for(lock, kKeepAliveSlice, [&job] { return job->done; })) {
+            if (!keepAlive_) continue;
+            lock.unlock();
+            keepAlive_();
+            lock.lock();
         }
         queue_.pop_front();
         bytesInFlight_ -= job->bytes;

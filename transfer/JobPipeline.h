@@ -2,7 +2,8 @@
 // Runs the heavy half of each step of a transfer (loading, compressing, inflating, writing) on
 // worker threads while the caller's thread keeps everything that must stay in order: archive
 // changes, questions, progress. Steps finish strictly in the order they were submitted, so a run
-// with workers gives exactly the result of a run without them.
+// with workers gives exactly the result of a run without them. With workers the caller's thread
+// never runs a step itself: it stays free to keep a window alive while it waits.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,8 +23,9 @@ class JobPipeline {
     using Work = std::function<void()>;
     using Finish = std::function<bool()>;
 
-    /// Starts the workers the settings ask for.
-    explicit JobPipeline(const TransferSettings& settings);
+    /// Starts the workers the settings ask for; `keepAlive` runs on the caller's thread while
+    /// it waits for a worker's step.
+    explicit JobPipeline(const TransferSettings& settings, std::function<void()> keepAlive = {});
     /// Waits for running work and drops every finish not yet run.
     ~JobPipeline();
     JobPipeline(const JobPipeline&) = delete;
@@ -48,10 +50,10 @@ class JobPipeline {
     struct Job;
 
     void WorkerLoop();
-    void RunNext(std::unique_lock<std::mutex>& lock);
     void FinishFront();
     [[nodiscard]] bool MustWait(uint64_t bytes) const;
 
+    std::function<void()> keepAlive_;
     std::vector<std::thread> threads_;
     std::deque<std::shared_ptr<Job>> queue_;  // submitted, not finished, in order
     std::deque<std::shared_ptr<Job>> todo_;   // submitted, work not started

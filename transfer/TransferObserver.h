@@ -44,6 +44,8 @@ class TransferObserver {
     }
     /// Polled between entries; true stops the run as Cancel does.
     [[nodiscard]] virtual bool IsCancelled() { return false; }
+    /// Called on the run's thread at least every 50 ms while it waits for a worker's step.
+    virtual void KeepAlive() {}
 };
 
 /// How much a run may work in parallel.
