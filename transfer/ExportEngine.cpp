@@ -63,8 +63,15 @@ struct ExportStep {
             if (lease) lease->Get()->Free();
             return;
         }
-        EntryFault fault =
-            lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason) : Stream(fd);
+        EntryFault fault = EntryFault::WRITE_FAILED;
+        try {
+            fault = lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason) : Stream(fd);
+        } catch (...) {
+            // Its finish reports what was thrown; never a cut-short file or an open handle.
+            close(fd);
+            dir->Remove(name);
+            throw;
+        }
         if (close(fd) != 0 && fault == EntryFault::NONE) {
             fault = EntryFault::WRITE_FAILED;
             reason = SystemErrorText();
@@ -156,7 +163,7 @@ class ExportRun {
 
     /// Names the entry and steps the bar once the entries before have finished.
     bool Step(const std::string& action) {
-        return Submit(action, 0, nullptr, [this] {
+        return Submit(action, 0, nullptr, [this](auto&) {
             observer_.StepIt();
             return true;
         });
@@ -182,10 +189,11 @@ class ExportRun {
     bool Submit(const std::string& action, uint64_t bytes, JobPipeline::Work work,
                 JobPipeline::Finish finish) {
         if (!pipeline_.HasWorkers()) observer_.SetAction(action);
-        pipeline_.Submit(bytes, std::move(work), [this, action, finish = std::move(finish)] {
-            if (pipeline_.HasWorkers()) observer_.SetAction(action);
-            return finish();
-        });
+        pipeline_.Submit(bytes, std::move(work),
+                         [this, action, finish = std::move(finish)](const std::string& thrown) {
+                             if (pipeline_.HasWorkers()) observer_.SetAction(action);
+                             return finish(thrown);
+                         });
         return !pipeline_.Stopped();
     }
 
@@ -210,7 +218,8 @@ class ExportRun {
         scheduled_[step->diskPath] = ticket;
         Submit(
             action, bytes, [step, originalSize] { step->Work(originalSize); },
-            [this, step, file, bytes] {
+            [this, step, file, bytes](const std::string& thrown) {
+                if (!thrown.empty()) step->reason = thrown;
                 uint64_t held = step->lease ? bytes : step->streamBytes;
                 report_.stats.peakEntryBytes = std::max(report_.stats.peakEntryBytes, held);
                 if (step->reason.empty()) {
@@ -231,7 +240,7 @@ class ExportRun {
     // A failure found before the entry's step could start is listed in its turn all the same.
     bool Failure(const FileEntry* file, const std::string& action, const std::string& path,
                  const std::string& reason) {
-        return Submit(action, 0, nullptr, [this, file, path, reason] {
+        return Submit(action, 0, nullptr, [this, file, path, reason](auto&) {
             Failed(file, path, reason);
             observer_.StepIt();
             return true;
@@ -239,7 +248,7 @@ class ExportRun {
     }
 
     bool PassOver(const FileEntry* file, const std::string& action, const std::string& reason) {
-        return Submit(action, 0, nullptr, [this, file, reason] {
+        return Submit(action, 0, nullptr, [this, file, reason](auto&) {
             ++report_.stats.passedOver;
             report_.passedOver.push_back({Cp1252ToUtf8(FilePath(*file)), reason, file});
             observer_.StepIt();

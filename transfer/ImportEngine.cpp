@@ -140,11 +140,13 @@ class ImportRun {
         uint64_t ticket = pipeline_.NextTicket();
         bool later = pipeline_.HasWorkers();
         if (!later && !action.empty()) observer_.SetAction(action);
-        pipeline_.Submit(bytes, std::move(work), [=, this, finish = std::move(finish)] {
-            while (!inserted_.empty() && inserted_.front().ticket <= ticket) inserted_.pop_front();
-            if (later && !action.empty()) observer_.SetAction(action);
-            return finish();
-        });
+        pipeline_.Submit(bytes, std::move(work),
+                         [=, this, finish = std::move(finish)](const std::string& thrown) {
+                             while (!inserted_.empty() && inserted_.front().ticket <= ticket)
+                                 inserted_.pop_front();
+                             if (later && !action.empty()) observer_.SetAction(action);
+                             return finish(thrown);
+                         });
         return !pipeline_.Stopped();
     }
 
@@ -273,14 +275,14 @@ bool ImportEngine::Step() {
 bool ImportEngine::Refuse(const char* message, const std::string& path, const std::string& reason,
                           bool counted) {
     std::string action = counted ? LastComponent(path) : std::string();
-    return run_->Submit(action, 0, nullptr, [this, message, path, reason, counted] {
+    return run_->Submit(action, 0, nullptr, [this, message, path, reason, counted](auto&) {
         return Ask(message, path, reason) && (!counted || Step());
     });
 }
 
 bool ImportEngine::PassOver(const std::string& path, PassReason reason, bool counted) {
     std::string action = counted ? LastComponent(path) : std::string();
-    return run_->Submit(action, 0, nullptr, [this, path, reason, counted] {
+    return run_->Submit(action, 0, nullptr, [this, path, reason, counted](auto&) {
         ++stats_.passedOver;
         ++stats_.passedOverBy[size_t(reason)];
         observer_.PassedOver(path, PassReasonText(reason));
@@ -324,7 +326,8 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
         if (step->lease.Get()) step->Work(path, compress, level);
     };
     return run_->Submit(LastComponent(path), buffer ? found.size * 2 : 0, work,
-                        [this, step, folder, name, existing, path] {
+                        [this, step, folder, name, existing, path](const std::string& thrown) {
+                            if (!thrown.empty()) step->reason = thrown;
                             return StoreLoaded(*step, folder, name, existing, path);
                         });
 }

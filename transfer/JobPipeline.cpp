@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <new>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -31,6 +33,31 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+// Runs a step's work; what it throws is kept for its finish rather than ending the process.
+std::exception_ptr RunWork(const JobPipeline::Work& work) {
+    if (!work) return nullptr;
+    try {
+        work();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The text a finish gets for what its work threw.
+std::string ThrownText(const std::exception_ptr& thrown) {
+    if (!thrown) return {};
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unexpected error";
+    }
+}
+
 }  // namespace
 
 struct JobPipeline::Job {
@@ -38,6 +65,7 @@ struct JobPipeline::Job {
     uint64_t bytes;
     Work work;
     Finish finish;
+    std::exception_ptr thrown;
     bool done = false;
 };
 
@@ -72,7 +100,7 @@ void JobPipeline::WorkerLoop() {
         std::shared_ptr<Job> job = todo_.front();
         todo_.pop_front();
         lock.unlock();
-        if (job->work) job->work();
+        job->thrown = RunWork(job->work);
         lock.lock();
         job->done = true;
         // The queue keeps its own reference, so the step is never destroyed on a worker.
@@ -85,13 +113,14 @@ uint64_t JobPipeline::Submit(uint64_t bytes, Work work, Finish finish) {
     uint64_t ticket = nextTicket_++;
     if (threads_.empty()) {
         if (stopped_) return ticket;
-        if (work) work();
-        if (finish && !finish()) stopped_ = true;
+        std::exception_ptr thrown = RunWork(work);
+        if (finish && !finish(ThrownText(thrown))) stopped_ = true;
         return ticket;
     }
     if (stopped_) return ticket;
     while (MustWait(bytes)) FinishFront();
-    auto job = std::make_shared<Job>(Job{ticket, bytes, std::move(work), std::move(finish)});
+    auto job =
+        std::make_shared<Job>(Job{ticket, bytes, std::move(work), std::move(finish), nullptr});
     {
         std::lock_guard<std::mutex> lock(mutex_);
         bytesInFlight_ += bytes;
@@ -130,7 +159,7 @@ void JobPipeline::FinishFront() {
         queue_.pop_front();
         bytesInFlight_ -= job->bytes;
     }
-    if (!stopped_ && job->finish && !job->finish()) stopped_ = true;
+    if (!stopped_ && job->finish && !job->finish(ThrownText(job->thrown))) stopped_ = true;
 }
 
 bool JobPipeline::Pending(uint64_t ticket) const {

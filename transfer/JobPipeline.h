@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace varnex {
 class JobPipeline {
   public:
     /// Work runs anywhere; its finish runs on the caller's thread and returns false to stop.
+    /// What the work threw reaches the finish as text (empty when it ran through), so that a
+    /// step that failed that way is reported like any other failed step.
     using Work = std::function<void()>;
-    using Finish = std::function<bool()>;
+    using Finish = std::function<bool(const std::string& thrown)>;
 
     /// Starts the workers the settings ask for; `keepAlive` runs on the caller's thread while
     /// it waits for a worker's step.

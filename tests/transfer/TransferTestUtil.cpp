@@ -23,6 +23,7 @@ void RecordingObserver::StepIt() {
 
 TransferAnswer RecordingObserver::Ask(const TransferQuestion& question) {
     questions.push_back(question.message + " " + question.path);
+    reasons.push_back(question.reason);
     questionActions.push_back(lastAction);
     bool cancel = cancelAtQuestion > 0 && int(questions.size()) == cancelAtQuestion;
     return cancel ? TransferAnswer::Cancel : TransferAnswer::Ok;

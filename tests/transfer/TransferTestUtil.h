@@ -24,6 +24,7 @@ class RecordingObserver : public TransferObserver {
 
     std::vector<std::string> stages;           // "text/steps"
     std::vector<std::string> questions;        // "message path"
+    std::vector<std::string> reasons;          // the reason each question gave
     std::vector<std::string> questionActions;  // the action named when each question came
     std::string lastAction;
     int actions = 0;
