@@ -138,7 +138,7 @@ bool ReportStop(const ExtractArgs& args, const ExportEngine& engine) {
     std::string text = engine.LastError();
     if (!engine.ErrorDetail().empty()) text += " (" + engine.ErrorDetail() + ")";
     PrintError(args.directory, text);
-    return engine.LastError() == ERROR_TARGET_DIRECTORY || engine.LastError() == ERROR_NO_BUFFER;
+    return engine.Error() != ExportError::DirectoryStructure;
 }
 
 // With -v, a line for every entry passed over and why; then the entries that failed.
@@ -160,14 +160,14 @@ int RunExtract(const ExtractArgs& args) {
     Archive archive;
     if (!OpenArchive(archive, args.archive)) return EXIT_FAILED;
     ExportSelection selection;
-    ExportScope scope = EXPORT_ARCHIVE;
+    ExportScope scope = ExportScope::Archive;
     uint32_t missing = 0;
     if (!args.paths.empty()) {
-        scope = EXPORT_SELECTED_FILES;
+        scope = ExportScope::SelectedFiles;
         missing = SelectPaths(archive, args, &selection);
     } else if (args.haveFolder) {
         if (!SelectFolder(archive, args, &selection)) return EXIT_FAILED;
-        scope = args.tree ? EXPORT_FOLDER_TREE : EXPORT_FOLDER_FILES;
+        scope = args.tree ? ExportScope::FolderTree : ExportScope::FolderFiles;
         for (const FileEntry* f = archive.files; f && !args.tree; f = f->next) {
             if (f->folder == selection.folder) selection.files.push_back(f);
         }

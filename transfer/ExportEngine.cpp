@@ -101,7 +101,9 @@ struct RunReport {
     ExportStats& stats;
 };
 
-// One run of a worker: the prepared options, the pipeline and the paths being written.
+}  // namespace
+
+// One run: the prepared options, the pipeline and the paths being written.
 class ExportRun {
   public:
     ExportRun(Archive& archive, TransferObserver& observer, const TransferSettings& settings,
@@ -118,15 +120,18 @@ class ExportRun {
     }
 
     /// Opens the target and takes the run's first buffer; false with `error` set when not.
-    bool Start(const char** error, std::string* detail) {
-        *error = ERROR_TARGET_DIRECTORY;
+    bool Start(ExportError* error, std::string* detail) {
+        *error = ExportError::TargetDirectory;
         if (!tree_.Open(target_, detail)) return false;
-        *error = ERROR_NO_BUFFER;
+        *error = ExportError::NoBuffer;
         DataBuffer* first = pool_.Take();
         if (!first) return false;
         pool_.Give(first);
         return true;
     }
+
+    /// True when files go into the directories of their folders' names.
+    [[nodiscard]] bool UsesFolderNames() const { return options_.useFolderNames; }
 
     /// Creates the directory of a folder's name; true when it exists or is not wanted.
     bool MakeFolderDirectory(const FolderEntry* folder, std::string* detail) {
@@ -270,12 +275,32 @@ class ExportRun {
     std::map<std::string, uint64_t> scheduled_;
 };
 
+namespace {
+
+// The message of each error a run can stop with.
+const char* ErrorText(ExportError error) {
+    switch (error) {
+        case ExportError::None:
+            return "";
+        case ExportError::TargetDirectory:
+            return ERROR_TARGET_DIRECTORY;
+        case ExportError::DirectoryStructure:
+            return ERROR_DIRECTORY_STRUCTURE;
+        case ExportError::NoBuffer:
+            return ERROR_NO_BUFFER;
+        case ExportError::UnknownScope:
+            return ERROR_UNKNOWN_SCOPE;
+    }
+    return ERROR_UNKNOWN_SCOPE;
+}
+
 }  // namespace
 
 ExportEngine::ExportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings)
     : archive_(archive), observer_(observer), settings_(settings) {}
 
 void ExportEngine::Begin() {
+    error_ = ExportError::None;
     lastError_.clear();
     errorDetail_.clear();
     failures_.clear();
@@ -284,8 +309,9 @@ void ExportEngine::Begin() {
     cancelled_ = false;
 }
 
-bool ExportEngine::Fail(const char* text, std::string detail) {
-    lastError_ = text;
+bool ExportEngine::Fail(ExportError error, std::string detail) {
+    error_ = error;
+    lastError_ = ErrorText(error);
     errorDetail_ = std::move(detail);
     return false;
 }
@@ -293,45 +319,37 @@ bool ExportEngine::Fail(const char* text, std::string detail) {
 bool ExportEngine::Run(ExportScope scope, const ExportSelection& selection,
                        const ExportOptions& options) {
     Begin();
+    bool byRows = scope == ExportScope::SelectedFiles || scope == ExportScope::FolderFiles;
+    bool byTree = scope == ExportScope::FolderTree || scope == ExportScope::Archive;
+    // A scope the caller made up exports nothing rather than everything.
+    if (!byRows && !byTree) return Fail(ExportError::UnknownScope);
     std::string detail;
+    if (options.targetDir.empty()) {
+        return Fail(ExportError::TargetDirectory, "no target directory given");
+    }
     if (!MakeTargetDirectory(options.targetDir, &detail)) {
-        return Fail(ERROR_TARGET_DIRECTORY, detail);
+        return Fail(ExportError::TargetDirectory, detail);
     }
-    switch (scope) {
-        case EXPORT_SELECTED_FILES:
-            return ExportSelectedFiles(selection.files, options);
-        case EXPORT_FOLDER_FILES:
-            return ExportFolderFiles(selection.files, options);
-        case EXPORT_FOLDER_TREE:
-            return ExportFolderTree(selection, options);
-        default:
-            return ExportArchive(options);
-    }
-}
-
-bool ExportEngine::ExportSelectedFiles(const std::vector<const FileEntry*>& files,
-                                       const ExportOptions& options) {
-    return RunFiles(files, options);
-}
-
-bool ExportEngine::ExportFolderFiles(const std::vector<const FileEntry*>& files,
-                                     const ExportOptions& options) {
-    return RunFiles(files, options);
-}
-
-bool ExportEngine::RunFiles(const std::vector<const FileEntry*>& files,
-                            const ExportOptions& options) {
-    Begin();
     ExportRun run(archive_, observer_, settings_, options, {failures_, passedOver_, stats_});
-    const char* error = nullptr;
-    std::string detail;
-    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY, "no target directory given");
+    ExportError error = ExportError::None;
     if (!run.Start(&error, &detail)) return Fail(error, detail);
+    bool wholeArchive =
+        scope == ExportScope::Archive || (!selection.folder && !selection.folderIsImplicit);
+    bool started = byRows ? ExportFiles(run, selection.files)
+                          : ExportTree(run, wholeArchive ? nullptr : &selection.folderPath);
+    if (!started) return false;
+    run.Finish();
+    cancelled_ = observer_.IsCancelled();
+    return !cancelled_;
+}
+
+bool ExportEngine::ExportFiles(ExportRun& run, const std::vector<const FileEntry*>& files) {
+    std::string detail;
     const FolderEntry* made = nullptr;
     for (const FileEntry* file : files) {
         if (!file || !file->folder || file->folder == made) continue;
         if (!run.MakeFolderDirectory(file->folder, &detail)) {
-            return Fail(ERROR_DIRECTORY_STRUCTURE, detail);
+            return Fail(ExportError::DirectoryStructure, detail);
         }
         made = file->folder;
     }
@@ -340,40 +358,23 @@ bool ExportEngine::RunFiles(const std::vector<const FileEntry*>& files,
         bool goOn = file ? run.ExportEntry(file, file->folder) : run.Step("");
         if (!goOn) break;
     }
-    run.Finish();
-    cancelled_ = observer_.IsCancelled();
-    return !cancelled_;
+    return true;
 }
 
-bool ExportEngine::ExportFolderTree(const ExportSelection& selection,
-                                    const ExportOptions& options) {
-    if (!selection.folder && !selection.folderIsImplicit) return ExportArchive(options);
-    return RunTree(&selection.folderPath, options);
-}
-
-bool ExportEngine::ExportArchive(const ExportOptions& options) {
-    return RunTree(nullptr, options);
-}
-
-bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& options) {
-    Begin();
-    ExportRun run(archive_, observer_, settings_, options, {failures_, passedOver_, stats_});
-    const char* error = nullptr;
+bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
     std::string detail;
-    if (options.targetDir.empty()) return Fail(ERROR_TARGET_DIRECTORY, "no target directory given");
-    if (!run.Start(&error, &detail)) return Fail(error, detail);
     // The tree goes level by level: with "maps" selected, "maps\\x" belongs and "mapsold" not.
     auto belongs = [prefix](const FolderEntry* folder) {
         return !prefix || IsFolderOrBelow({folder->name, folder->nameLength}, *prefix);
     };
     observer_.SetStage(STAGE_EXPORTING, archive_.folderCount);
-    if (options.useFolderNames) {
+    if (run.UsesFolderNames()) {
         observer_.SetStage(STAGE_CREATING_DIRECTORIES, archive_.folderCount);
         for (const FolderEntry* folder = archive_.folders; folder; folder = folder->next) {
             if (belongs(folder)) {
                 observer_.SetAction(Cp1252ToUtf8(folder->name));
                 if (!run.MakeFolderDirectory(folder, &detail)) {
-                    return Fail(ERROR_DIRECTORY_STRUCTURE, detail);
+                    return Fail(ExportError::DirectoryStructure, detail);
                 }
             }
             observer_.StepIt();
@@ -386,9 +387,7 @@ bool ExportEngine::RunTree(const std::string* prefix, const ExportOptions& optio
             inScope ? run.ExportEntry(file, file->folder) : run.Step(Cp1252ToUtf8(file->name));
         if (!goOn) break;
     }
-    run.Finish();
-    cancelled_ = observer_.IsCancelled();
-    return !cancelled_;
+    return true;
 }
 
 std::string ExportEngine::FailureMessage() const {

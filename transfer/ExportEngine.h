@@ -10,18 +10,20 @@
 
 namespace varnex {
 
-/// Which files an export takes: the index of the export dialog's scope button.
-using ExportScope = int;
-inline constexpr ExportScope EXPORT_SELECTED_FILES = 0;
-inline constexpr ExportScope EXPORT_FOLDER_FILES = 1;
-inline constexpr ExportScope EXPORT_FOLDER_TREE = 2;
-inline constexpr ExportScope EXPORT_ARCHIVE = 3;
+class ExportRun;
+
+/// Which files an export takes, in the order of the export dialog's scope buttons.
+enum class ExportScope { SelectedFiles, FolderFiles, FolderTree, Archive };
+
+/// Why a run could not start or stopped early; LastError() holds its message.
+enum class ExportError { None, TargetDirectory, DirectoryStructure, NoBuffer, UnknownScope };
 
 /// Messages the caller shows for a failed run.
 inline constexpr const char* ERROR_TARGET_DIRECTORY =
     "ERROR: The Target directory could not be created!";
 inline constexpr const char* ERROR_DIRECTORY_STRUCTURE =
     "ERROR: Failed to create directory structure!";
+inline constexpr const char* ERROR_UNKNOWN_SCOPE = "ERROR: Unknown export scope!";
 
 struct ExportOptions {
     std::string targetDir;  // UTF-8; a separator is appended when missing
@@ -37,7 +39,7 @@ struct ExportSelection {
     const FolderEntry* folder = nullptr;  // none for the root
     bool folderIsImplicit = false;        // a tree node whose path has no folder record
     std::string folderPath;  // the selected tree path (Windows-1252, '\' between levels)
-    std::vector<const FileEntry*> files;  // selected rows (scope 0) or all rows (scope 1)
+    std::vector<const FileEntry*> files;  // the selected rows, or all rows of the folder
 };
 
 /// An entry that should have been written and was not.
@@ -66,18 +68,14 @@ class ExportEngine {
     /// An engine for one archive, reporting to `observer`.
     ExportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings = {});
 
-    /// Creates the target directory and runs the scope's worker; false when the run stopped.
+    /// Creates the target directory and exports what the scope takes: the rows of the
+    /// selection (each into its own folder's directory), the selected folder with the folders
+    /// below it (the archive for the root), or the archive. False when the run stopped.
     bool Run(ExportScope scope, const ExportSelection& selection, const ExportOptions& options);
-    /// Exports the given rows, each into its own folder's directory.
-    bool ExportSelectedFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
-    /// Exports all rows of a folder's list; the same as the selected rows.
-    bool ExportFolderFiles(const std::vector<const FileEntry*>& files, const ExportOptions& opt);
-    /// Exports the selected folder and the folders below it, or the archive for the root.
-    bool ExportFolderTree(const ExportSelection& selection, const ExportOptions& options);
-    /// Exports every folder and file.
-    bool ExportArchive(const ExportOptions& options);
 
-    /// Why the last run stopped: one of the ERROR_ texts, or empty.
+    /// Why the last run stopped; None when it did not.
+    [[nodiscard]] ExportError Error() const { return error_; }
+    /// The message of Error(): one of the ERROR_ texts, or empty.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     /// The path and cause behind LastError(), when known.
     [[nodiscard]] const std::string& ErrorDetail() const { return errorDetail_; }
@@ -93,14 +91,15 @@ class ExportEngine {
     [[nodiscard]] std::string FailureMessage() const;
 
   private:
-    bool RunFiles(const std::vector<const FileEntry*>& files, const ExportOptions& options);
-    bool RunTree(const std::string* prefix, const ExportOptions& options);
-    bool Fail(const char* text, std::string detail = {});
+    bool ExportFiles(ExportRun& run, const std::vector<const FileEntry*>& files);
+    bool ExportTree(ExportRun& run, const std::string* prefix);
+    bool Fail(ExportError error, std::string detail = {});
     void Begin();
 
     Archive& archive_;
     TransferObserver& observer_;
     TransferSettings settings_;
+    ExportError error_ = ExportError::None;
     std::string lastError_;
     std::string errorDetail_;
     std::vector<ExportFailure> failures_;

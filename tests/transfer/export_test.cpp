@@ -59,18 +59,17 @@ TEST_F(ExportTest, EachScopeWritesItsFilesUnderTheirFolderNames) {
                                           "mapsold/c.txt=in mapsold", "readme=root file",
                                           "sounds/ambient/wind.wav=" + std::string(5000, 'w')};
     const std::vector<ScopeCase> cases = {
-        {"archive", EXPORT_ARCHIVE, nullptr, {}, all},
-        {"tree of root", EXPORT_FOLDER_TREE, nullptr, {}, all},
-        {"tree, level by level", EXPORT_FOLDER_TREE, "maps", {}, {all[0], all[1]}},
-        {"tree, other case", EXPORT_FOLDER_TREE, "MAPS\\LEVEL1", {}, {all[1]}},
-        {"tree of implicit node", EXPORT_FOLDER_TREE, "*sounds", {}, {all[4]}},
-        {"folder files", EXPORT_FOLDER_FILES, "maps", {"maps\\a.txt"}, {all[0]}},
+        {"archive", ExportScope::Archive, nullptr, {}, all},
+        {"tree of root", ExportScope::FolderTree, nullptr, {}, all},
+        {"tree, level by level", ExportScope::FolderTree, "maps", {}, {all[0], all[1]}},
+        {"tree, other case", ExportScope::FolderTree, "MAPS\\LEVEL1", {}, {all[1]}},
+        {"tree of implicit node", ExportScope::FolderTree, "*sounds", {}, {all[4]}},
+        {"folder files", ExportScope::FolderFiles, "maps", {"maps\\a.txt"}, {all[0]}},
         {"selected",
-         EXPORT_SELECTED_FILES,
+         ExportScope::SelectedFiles,
          nullptr,
          {"readme", "maps\\level1\\b.txt"},
          {all[1], all[3]}},
-        {"unknown scope", 7, nullptr, {}, all},
     };
     for (const ScopeCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -97,7 +96,7 @@ TEST_F(ExportTest, EachScopeWritesItsFilesUnderTheirFolderNames) {
 
 TEST_F(ExportTest, WholeArchiveMakesADirectoryForEveryFolder) {
     ExportEngine engine(archive, observer, Sequential());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
     EXPECT_EQ(KindOf(target + "/empty"), DiskKind::Directory);
     EXPECT_EQ(
         observer.stages,
@@ -111,7 +110,7 @@ TEST_F(ExportTest, FlatOutputKeepsTheFirstOfTwoNamesUnlessOverwriting) {
         for (TransferSettings settings : {Sequential(), Parallel()}) {
             std::filesystem::remove_all(target);
             ExportEngine engine(archive, observer, settings);
-            ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options(false, overwrite)));
+            ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options(false, overwrite)));
             EXPECT_EQ(ReadAll(target + "/a.txt"), overwrite ? "in maps" : "in other");
             EXPECT_EQ(engine.Stats().passedOver, overwrite ? 0u : 1u);
             EXPECT_FALSE(Exists(target + "/maps"));
@@ -126,7 +125,7 @@ TEST_F(ExportTest, TypeFilterComparesTheWholeExtensionWithoutCase) {
     ExportOptions options = Options(false);
     options.fileType = "BMP";
     ExportEngine engine(archive, observer, Parallel());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, options));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, options));
     EXPECT_EQ(TreeContents(target),
               (std::vector<std::string>{"Sky.Bmp=Sky.Bmp", "logo.bmp=logo.bmp"}));
     EXPECT_EQ(engine.Stats().passedOver, archive.fileCount - 2);
@@ -136,7 +135,7 @@ TEST_F(ExportTest, ExistingFilesAndDirectoriesAreLeftAloneWithoutOverwrite) {
     MakeDirs(target + "/maps/a.txt");
     WriteAll(target + "/readme", "old");
     ExportEngine engine(archive, observer, Parallel());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
     EXPECT_EQ(ReadAll(target + "/readme"), "old");
     EXPECT_EQ(KindOf(target + "/maps/a.txt"), DiskKind::Directory);
     EXPECT_EQ(engine.Stats().passedOver, 2u);
@@ -146,7 +145,7 @@ TEST_F(ExportTest, ExistingFilesAndDirectoriesAreLeftAloneWithoutOverwrite) {
     EXPECT_EQ(engine.PassedOver()[1].reason, "exists already");
 
     // With overwriting the file is replaced; a directory in the way is a failure, reported.
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options(true, true)));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options(true, true)));
     EXPECT_EQ(ReadAll(target + "/readme"), "root file");
     ASSERT_EQ(engine.Failures().size(), 1u);
     EXPECT_EQ(engine.Failures()[0].archivePath, "maps\\a.txt");
@@ -183,7 +182,7 @@ TEST(ExportRefusedNames, EachIsNamedWithItsReasonAndNothingLeavesTheTarget) {
     std::string target = dir / "target";
     RecordingObserver observer;
     ExportEngine engine(archive, observer, Parallel());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {target, true, true, ""}));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, {target, true, true, ""}));
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"target"});
     EXPECT_EQ(TreeContents(target), std::vector<std::string>{"fine.txt=fine.txt"});
     EXPECT_EQ(ListDir(target), std::vector<std::string>{"fine.txt"});
@@ -203,7 +202,7 @@ TEST(ExportRefusedNames, EachIsNamedWithItsReasonAndNothingLeavesTheTarget) {
 
     // Written flat, the folders' names play no part; the files' own names still do.
     std::filesystem::remove_all(target);
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {target, false, true, ""}));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, {target, false, true, ""}));
     EXPECT_EQ(ListDir(target), (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt",
                                                          "f5.txt", "f6.txt", "fine.txt"}));
     EXPECT_EQ(engine.Failures().size(), 7u);
@@ -218,7 +217,7 @@ TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
     FileEntry* empty = AddFile(archive, maps, "empty.bin", "");
     ASSERT_EQ(empty->storedSize, 0u);
     ExportEngine engine(archive, observer, Parallel());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
     ASSERT_EQ(engine.Failures().size(), 2u);
     EXPECT_EQ(engine.Failures()[0].archivePath, "maps\\damaged.bin");
     EXPECT_EQ(engine.Failures()[1].archivePath, "maps\\outside.bin");
@@ -229,36 +228,55 @@ TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
     EXPECT_NE(engine.FailureMessage().find("maps\\damaged.bin"), std::string::npos);
 }
 
-TEST_F(ExportTest, DirectoriesThatCannotBeMadeStopTheRun) {
-    ExportEngine engine(archive, observer, Parallel());
-    EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, {"", true, false, ""}));
-    EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
-    EXPECT_FALSE(engine.ExportArchive({"", false, false, ""}));  // never the current directory
-    EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
+TEST_F(ExportTest, RunsThatCannotStartOrGoOnSayWhyByErrorAndMessage) {
     WriteAll(dir / "file", "");
-    EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, {dir / "file/sub", true, false, ""}));
-    EXPECT_EQ(engine.LastError(), ERROR_TARGET_DIRECTORY);
-
     MakeDirs(target);
     WriteAll(target + "/maps", "a file where a directory belongs");
-    EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
-    EXPECT_EQ(engine.LastError(), ERROR_DIRECTORY_STRUCTURE);
+    std::string fresh = dir / "fresh";
     ExportSelection rows;
     rows.files = {a};
-    EXPECT_FALSE(engine.Run(EXPORT_SELECTED_FILES, rows, Options()));
-    EXPECT_EQ(engine.LastError(), ERROR_DIRECTORY_STRUCTURE);
+    struct Case {
+        const char* label;
+        ExportScope scope;
+        std::string targetDir;
+        ExportError error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no target", ExportScope::Archive, "", ExportError::TargetDirectory,
+         ERROR_TARGET_DIRECTORY},
+        {"no target for rows: never the current directory", ExportScope::FolderFiles, "",
+         ExportError::TargetDirectory, ERROR_TARGET_DIRECTORY},
+        {"target below a file", ExportScope::Archive, dir / "file/sub",
+         ExportError::TargetDirectory, ERROR_TARGET_DIRECTORY},
+        {"a folder's directory is a file", ExportScope::Archive, target,
+         ExportError::DirectoryStructure, ERROR_DIRECTORY_STRUCTURE},
+        {"a row's folder directory is a file", ExportScope::SelectedFiles, target,
+         ExportError::DirectoryStructure, ERROR_DIRECTORY_STRUCTURE},
+        {"a scope the caller made up", static_cast<ExportScope>(7), fresh,
+         ExportError::UnknownScope, ERROR_UNKNOWN_SCOPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExportEngine engine(archive, observer, Parallel());
+        EXPECT_FALSE(engine.Run(c.scope, rows, {c.targetDir, true, false, ""}));
+        EXPECT_EQ(engine.Error(), c.error);
+        EXPECT_EQ(engine.LastError(), c.message);
+        EXPECT_EQ(engine.Stats().written, 0u);
+    }
+    EXPECT_FALSE(ExistsOnDisk(fresh)) << "an unknown scope touches nothing";
 }
 
 TEST_F(ExportTest, TargetIsMadeLevelByLevel) {
     ExportEngine engine(archive, observer, Sequential());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, {dir / "x/y/z", false, false, ""}));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, {dir / "x/y/z", false, false, ""}));
     EXPECT_EQ(ReadAll(dir / "x/y/z/readme"), "root file");
 }
 
 TEST_F(ExportTest, CancellingStopsBetweenEntries) {
     observer.cancelAtPoll = 3;  // asked once before each entry
     ExportEngine engine(archive, observer, Parallel());
-    EXPECT_FALSE(engine.Run(EXPORT_ARCHIVE, {}, Options(false)));
+    EXPECT_FALSE(engine.Run(ExportScope::Archive, {}, Options(false)));
     EXPECT_TRUE(engine.Cancelled());
     EXPECT_EQ(engine.Stats().written, 2u);
     EXPECT_EQ(TreeContents(target).size(), 2u);
@@ -267,7 +285,7 @@ TEST_F(ExportTest, CancellingStopsBetweenEntries) {
 TEST_F(ExportTest, NamesAreWrittenAsUtf8) {
     AddFile(archive, archive.InsertFolder("caf\xE9"), "\x80uro.txt", "euro");
     ExportEngine engine(archive, observer, Sequential());
-    ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+    ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
     EXPECT_EQ(ReadAll(target + "/caf\xC3\xA9/\xE2\x82\xACuro.txt"), "euro");
 }
 
@@ -302,7 +320,7 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
         ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
 
         ExportEngine engine(archive, observer, Parallel());
-        EXPECT_EQ(engine.Run(EXPORT_ARCHIVE, {}, Options(true, c.overwrite)), c.runFinishes);
+        EXPECT_EQ(engine.Run(ExportScope::Archive, {}, Options(true, c.overwrite)), c.runFinishes);
         EXPECT_EQ(ListDir(outside), std::vector<std::string>{"file"});
         EXPECT_EQ(ReadAll(outside + "/file"), "outside");
         if (!c.runFinishes) {
@@ -332,7 +350,7 @@ TEST_F(ExportTest, LargeEntriesAreStreamedWithMemoryBoundedByTheWindows) {
     for (TransferSettings settings : {Sequential(), Parallel()}) {
         std::filesystem::remove_all(target);
         ExportEngine engine(archive, observer, settings);
-        ASSERT_TRUE(engine.Run(EXPORT_ARCHIVE, {}, Options()));
+        ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
         EXPECT_TRUE(ReadAll(target + "/big/zeros.bin") == zeros);
         EXPECT_TRUE(ReadAll(target + "/big/noise.bin") == noise);
         ASSERT_EQ(engine.Failures().size(), 1u);

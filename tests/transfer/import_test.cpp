@@ -635,7 +635,7 @@ TEST(ImportRoundTrip, ExportGivesBackTheSameTree) {
         ASSERT_TRUE(reopened.Open(pak.c_str()));
         ExportEngine exporter(reopened, observer, ParallelTransferSettings());
         std::string out = dir / "out";
-        ASSERT_TRUE(exporter.Run(EXPORT_ARCHIVE, {}, {out, true, false, ""}));
+        ASSERT_TRUE(exporter.Run(ExportScope::Archive, {}, {out, true, false, ""}));
         EXPECT_TRUE(exporter.Failures().empty());
         EXPECT_EQ(TreeContents(out + "/tree"), TreeContents(dir / "tree"));
         std::filesystem::remove_all(out);

@@ -145,7 +145,7 @@ TEST(PipelineThrows, AnAllocationFailureOnAWorkerIsAFailedEntryOfTheRun) {
     std::string out = dir / "out";
     {
         WorkerAllocationScope failing(WorkerAllocation::Throw);
-        EXPECT_TRUE(exporter.Run(EXPORT_SELECTED_FILES, selection, {out, false, false, ""}));
+        EXPECT_TRUE(exporter.Run(ExportScope::SelectedFiles, selection, {out, false, false, ""}));
     }
     ASSERT_EQ(exporter.Failures().size(), 1u);
     EXPECT_EQ(exporter.Failures()[0].reason, "not enough memory");
