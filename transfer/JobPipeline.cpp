@@ -5,10 +5,6 @@
 #include <exception>
 #include <new>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace varnex {
 namespace {
 
@@ -18,20 +14,6 @@ constexpr size_t kMaxQueuedPerWorker = 512;
 // How long the caller's thread waits for a step before it calls the keep-alive hook again; well
 // inside the 50 ms it promises, leaving room for the hook's own work.
 constexpr auto kKeepAliveSlice = std::chrono::milliseconds(20);
-
-// Each entry allocates and frees a file's blocks and zlib's state. By default glibc maps every
-// block above 128 KiB separately and trims the threads' heaps after each free, so every file
-// pays for fresh pages and cross-core TLB flushes; keeping freed memory for reuse costs nothing
-// over the run's peak.
-void KeepFreedMemoryForReuse() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
-#endif
-}
 
 // Runs a step's work; what it throws is kept for its finish rather than ending the process.
 std::exception_ptr RunWork(const JobPipeline::Work& work) {
@@ -78,7 +60,6 @@ TransferSettings ParallelTransferSettings() {
 
 JobPipeline::JobPipeline(const TransferSettings& settings, std::function<void()> keepAlive)
     : keepAlive_(std::move(keepAlive)), budget_(settings.memoryBudget) {
-    KeepFreedMemoryForReuse();
     for (unsigned i = 0; i < settings.workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
 }
 
