@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Compression and inflation speed of the CLI against the usual tools, on one corpus of about
+# 250 MiB of files already on this machine (headers, icons, shared libraries):
+#  add      `varnex-cli add --recursive` + sync   against `tar -cf - | pigz -6` + sync (<= 0.5)
+#  size     the archive                           against `zip -r -6`'s zip          (<= 1.0)
+#  extract  `varnex-cli extract` of everything    against `7zz x` of that zip        (<= 0.3)
+#  test     `varnex-cli test`                     against `7zz t` of that zip        (<= 0.3)
+# Each pair runs interleaved, the side going first alternating; the best wall time of each side
+# counts, printed with the processor time (user + system) of that run and the side's peak memory
+# (limits: add and extract 4 x largest file + 64 MiB, test 64 MiB).
+# Needs: pigz, zip, 7zz (package 7zip), GNU time (package time); scripts/install-deps pigz 7zip.
+# Environment: VARNEX_BENCH_BUILD (build directory, default build-bench), VARNEX_BENCH_DIR (work
+# directory, about 1.5 GiB free; default $TMPDIR/varnex-compression-bench), VARNEX_BENCH_RUNS
+# (runs per side, default 3), VARNEX_BENCH_BASELINE (another varnex-cli, e.g. an older build,
+# timed in the same rounds for a before/after comparison).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VARNEX_BENCH_BUILD:-$root/build-bench}
+work=${VARNEX_BENCH_DIR:-${TMPDIR:-/tmp}/varnex-compression-bench}
+runs=${VARNEX_BENCH_RUNS:-3}
+baseline=${VARNEX_BENCH_BASELINE:-}
+TIME=/usr/bin/time
+
+for tool in pigz zip 7zz tar "$TIME"; do
+    command -v "$tool" >/dev/null && continue
+    echo "needs $tool: scripts/install-deps pigz 7zip" >&2
+    exit 2
+done
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNEX_GUI=OFF -DVARNEX_TESTS=OFF \
+    -DVARNEX_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target varnex-cli >/dev/null
+cli=$build/cli/varnex-cli
+
+# --- corpus: every header and icon, then shared libraries (each below 24 MiB) up to 100 MiB ----
+corpus=$work/corpus
+if [ ! -f "$work/corpus.done" ]; then
+    echo "copying the corpus ..."
+    rm -rf "$work"
+    mkdir -p "$corpus/lib"
+    # Printable ASCII names only; hidden files are left out.
+    for dir in /usr/include /usr/share/icons; do
+        (cd "$(dirname "$dir")" && find "$(basename "$dir")" -type f -regex '[ -~]*' \
+            ! -path '*/.*' -print0 | xargs -0 cp --parents -t "$corpus" 2>/dev/null || true)
+    done
+    find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -size -24M -printf '%s %p\n' |
+        sort -k2 | awk '(t += $1) <= 100 * 1048576 { print $2 }' | xargs cp -t "$corpus/lib"
+    # The archive's names ignore ASCII case: keep the first of any paths that differ only so.
+    (cd "$corpus" && find . -mindepth 1 | sort | awk '{ l = tolower($0); if (seen[l]++) print }' |
+        tr '\n' '\0' | xargs -0 rm -rf)
+    touch "$work/corpus.done"
+fi
+files=$(find "$corpus" -type f | wc -l)
+bytes=$(du -sb "$corpus" | cut -f1)
+largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
+echo "corpus: $files files, $((bytes >> 20)) MiB, largest file $((largest >> 10)) KiB"
+
+# --- measuring ---------------------------------------------------------------------------------
+# once NAME PREPARE COMMAND...: PREPARE untimed, then COMMAND under GNU time; NAME keeps its best
+# wall time with that run's processor time, and its highest peak memory.
+declare -A WALL CPU PEAK
+once() {
+    local name=$1 prepare=$2 log=$work/time.log wall user sys cpu kb
+    shift 2
+    eval "$prepare"
+    "$TIME" -f '%e %U %S %M' -o "$log" "$@" >/dev/null || { echo "$name failed" >&2; exit 1; }
+    read -r wall user sys kb <"$log"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+    if [ -z "${WALL[$name]:-}" ] ||
+        awk -v a="$wall" -v b="${WALL[$name]}" 'BEGIN { exit !(a < b) }'; then
+        WALL[$name]=$wall
+        CPU[$name]=$cpu
+    fi
+    [ "$kb" -le "${PEAK[$name]:-0}" ] || PEAK[$name]=$kb
+}
+
+pak=$work/corpus.pak
+zip=$work/corpus.zip
+tgz=$work/corpus.tgz
+cd "$work"
+[ -f "$zip" ] || zip -q -r -6 "$zip" corpus
+find corpus -type f -print0 | xargs -0 cat >/dev/null  # both sides start from a warm cache
+
+sides=(new)
+[ -n "$baseline" ] && sides+=(old)
+bin() { if [ "$1" = new ]; then echo "$cli"; else echo "$baseline"; fi; }
+pak_of() { if [ "$1" = new ]; then echo "$pak"; else echo "$work/old.pak"; fi; }
+ours() {  # ours OP SIDE
+    local b p
+    b=$(bin "$2")
+    p=$(pak_of "$2")
+    case $1 in
+    add) once "add-$2" "rm -f '$p'" sh -c "'$b' add --recursive '$p' corpus && sync '$p'" ;;
+    extract) once "extract-$2" "rm -rf out" "$b" extract -C out "$p" ;;
+    test) once "test-$2" ":" "$b" test "$p" ;;
+    esac
+}
+theirs() {  # theirs OP
+    case $1 in
+    add) once pigz "rm -f '$tgz'" sh -c "tar -cf - corpus | pigz -6 >'$tgz' && sync '$tgz'" ;;
+    extract) once 7zz-x "rm -rf out" 7zz x -bd -y -oout "$zip" ;;
+    test) once 7zz-t ":" 7zz t -bd "$zip" ;;
+    esac
+}
+for op in add extract test; do
+    for ((i = 0; i < runs; i++)); do
+        for side in "${sides[@]}"; do
+            if [ $((i % 2)) = 0 ]; then
+                ours "$op" "$side" && theirs "$op"
+            else
+                theirs "$op" && ours "$op" "$side"
+            fi
+        done
+    done
+done
+for side in "${sides[@]}"; do
+    rm -rf out
+    "$(bin "$side")" extract -C out "$(pak_of "$side")" >/dev/null
+    diff -r -q corpus out/corpus >/dev/null && continue
+    echo "$side: the extracted tree differs from the corpus" >&2
+    exit 1
+done
+rm -rf out "$tgz"
+
+# --- report ------------------------------------------------------------------------------------
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v l="$2" 'BEGIN { print (r <= l ? "ok" : "MISS") }'; }
+limit_kb=$(((4 * largest + (64 << 20)) >> 10))
+printf '\n%-22s %18s %18s %6s %6s\n' "" "varnex wall (cpu)" "reference" ratio target
+row() {  # row LABEL OURS THEIRS TARGET
+    local r
+    r=$(ratio "${WALL[$2]}" "${WALL[$3]}")
+    printf '%-22s %8.2fs (%6.2fs) %8.2fs (%6.2fs) %6s %6s %s\n' "$1" "${WALL[$2]}" "${CPU[$2]}" \
+        "${WALL[$3]}" "${CPU[$3]}" "$r" "$4" "$(verdict "$r" "$4")"
+}
+for side in "${sides[@]}"; do
+    echo "$side: $(bin "$side")"
+    row "  add vs pigz -6" "add-$side" pigz 0.5
+    row "  extract vs 7zz x" "extract-$side" 7zz-x 0.3
+    row "  test vs 7zz t" "test-$side" 7zz-t 0.3
+    r=$(ratio "$(stat -c %s "$(pak_of "$side")")" "$(stat -c %s "$zip")")
+    printf '  %-20s %8d MiB against %d MiB: %s (target 1.0) %s\n' "size vs zip -r -6" \
+        $(($(stat -c %s "$(pak_of "$side")") >> 20)) $(($(stat -c %s "$zip") >> 20)) "$r" \
+        "$(verdict "$r" 1.0)"
+    for op in add extract test; do
+        limit=$limit_kb
+        [ "$op" = test ] && limit=$((64 << 10))
+        printf '  peak memory %-8s %5d MiB (limit %d MiB) %s\n' "$op" $((PEAK[$op-$side] >> 10)) \
+            $((limit >> 10)) "$(verdict "${PEAK[$op-$side]}" "$limit")"
+    done
+done
+printf 'peak memory: pigz %d MiB, 7zz x %d MiB, 7zz t %d MiB\n' $((PEAK[pigz] >> 10)) \
+    $((PEAK[7zz-x] >> 10)) $((PEAK[7zz-t] >> 10))
+printf 'load average now: %s (%s cores)\n' "$(cut -d' ' -f1-3 /proc/loadavg)" "$(nproc)"
