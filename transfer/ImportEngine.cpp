@@ -142,6 +142,8 @@ class ImportRun {
         if (!later && !action.empty()) observer_.SetAction(action);
         pipeline_.Submit(bytes, std::move(work),
                          [=, this, finish = std::move(finish)](const std::string& thrown) {
+                             // Cancel stops at the next entry, not after all the walk queued.
+                             if (observer_.IsCancelled()) return false;
                              while (!inserted_.empty() && inserted_.front().ticket <= ticket)
                                  inserted_.pop_front();
                              if (later && !action.empty()) observer_.SetAction(action);

@@ -50,7 +50,12 @@ constexpr int kTreeMinimumWidth = 50;
 CMainFrame::CMainFrame() {
     setMinimumSize(400, 300);
     resize(800, 560);
+    setAcceptDrops(true);  // dropped files and directories are imported
     OnCommand(ID_UPDATE_STATUS, [this] { OnUpdateStatus(); });
+    OnCommand(ID_EXPORT, [this] { OnExport(); });
+    OnCommand(ID_IMPORT, [this] { OnImport(); });
+    OnUpdateCommand(ID_EXPORT, [this](CCmdUI* ui) { OnUpdateExport(ui); });
+    OnUpdateCommand(ID_IMPORT, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_VIEW_SELECTED_FILE, [this] { OnViewSelectedFile(); });
     OnUpdateCommand(ID_VIEW_SELECTED_FILE, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
     OnCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, [this](int id) { OnViewStyle(id); });
@@ -118,6 +123,9 @@ void CMainFrame::BuildMenus() {
                 {ID_FILE_OPEN, "&Open..."},
                 {ID_FILE_SAVE, "&Save"},
                 {ID_FILE_SAVE_AS, "Save &As..."},
+                {0, nullptr},
+                {ID_IMPORT, "&Import..."},
+                {ID_EXPORT, "&Export..."},
                 {0, nullptr}});
     // The recent entries: the framework's update handler gives them their texts.
     for (int i = 0; i < RECENT_FILE_COUNT; ++i) file->addAction(GetAction(ID_FILE_MRU_FILE1 + i));
@@ -151,6 +159,8 @@ void CMainFrame::AddShortcuts() {
         {ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N)},
         {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ID_IMPORT, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {ID_EXPORT, QKeySequence(Qt::CTRL | Qt::Key_E)},
         {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
         {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
         // The folder and the file commands share their keys: only the active pane's commands

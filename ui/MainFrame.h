@@ -1,7 +1,15 @@
 #pragma once
 // The editor's main window: menus and shortcuts, the toolbar, the status bar with the archive's
 // counts, and a splitter with the folder tree on the left and the file list on the right.
+#include <QString>
+#include <QStringList>
+
 #include "framework/FrameWnd.h"
+#include "transfer/ExportEngine.h"
+
+namespace varnex {
+struct ImportRequest;
+}
 
 class QSplitter;
 class QToolBar;
@@ -23,9 +31,32 @@ class CMainFrame : public CFrameWnd {
     /// The toolbar.
     [[nodiscard]] QToolBar* GetToolBar() const { return m_wndToolBar; }
 
+    /// Export: the export dialog, the target directory, then the chosen scope's worker.
+    void OnExport();
+    /// Import: the import dialog, then the import of what it lists.
+    void OnImport();
+    /// Files and directories dropped onto the window: the import dialog opens with them.
+    void OnDropFiles(const QStringList& paths);
+    /// Imports the request's sources under a progress window and updates the views.
+    void ImportFiles(const varnex::ImportRequest& request);
+    /// The export workers: each exports its scope; false when a directory of the folder
+    /// structure could not be created.
+    bool ExportSelectedFiles(const QString& targetDir, bool useFolderNames, bool overwriteExisting,
+                             const QString& fileType);
+    bool ExportFolderFiles(const QString& targetDir, bool useFolderNames, bool overwriteExisting,
+                           const QString& fileType);
+    bool ExportFolderTree(const QString& targetDir, bool useFolderNames, bool overwriteExisting,
+                          const QString& fileType);
+    bool ExportArchive(const QString& targetDir, bool useFolderNames, bool overwriteExisting,
+                       const QString& fileType);
+    /// Creates every missing directory level of `path`; true when it is a directory afterwards.
+    static bool CreateDirectoryStructure(const QString& path);
+
   protected:
     int OnCreate(CCreateContext& context) override;
     bool OnCreateClient(CCreateContext& context) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildMenus();
@@ -35,6 +66,10 @@ class CMainFrame : public CFrameWnd {
     void OnViewSelectedFile();
     void OnUpdateViewStyles(CCmdUI* ui);
     void OnViewStyle(int id);
+    void OnUpdateExport(CCmdUI* ui);
+    void RunImportDialog(const QStringList& dropped);
+    bool RunExport(varnex::ExportScope scope, const QString& targetDir, bool useFolderNames,
+                   bool overwriteExisting, const QString& fileType);
 
     QSplitter* m_wndSplitter = nullptr;
     QToolBar* m_wndToolBar = nullptr;

@@ -30,6 +30,7 @@ TransferAnswer RecordingObserver::Ask(const TransferQuestion& question) {
 }
 
 bool RecordingObserver::IsCancelled() {
+    if (cancelAfterSteps > 0 && steps >= cancelAfterSteps) return true;
     return cancelAtPoll > 0 && ++polls >= cancelAtPoll;
 }
 

@@ -21,6 +21,8 @@ class RecordingObserver : public TransferObserver {
     int cancelAtQuestion = 0;
     /// Reports cancelled from the n-th time it is asked on (1-based); 0 never.
     int cancelAtPoll = 0;
+    /// Reports cancelled once this many steps are done (as a Cancel button pressed then); 0 never.
+    uint32_t cancelAfterSteps = 0;
 
     std::vector<std::string> stages;           // "text/steps"
     std::vector<std::string> questions;        // "message path"

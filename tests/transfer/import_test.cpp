@@ -274,11 +274,17 @@ TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
 }
 
 TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {
-    observer.cancelAtPoll = 4;  // asked for "tex", a.txt, empty.bin, then linkfile
-    ImportEngine engine(archive, observer, Parallel());
-    EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
-    EXPECT_TRUE(engine.Cancelled());
-    EXPECT_EQ(archive.fileCount, 2u);
+    // Pressed once a.txt and empty.bin are done: also when the walk has queued more already.
+    for (const TransferSettings& settings : {Sequential(), Parallel()}) {
+        Archive target;
+        RecordingObserver cancelling;
+        cancelling.cancelAfterSteps = 2;
+        ImportEngine engine(target, cancelling, settings);
+        EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
+        EXPECT_TRUE(engine.Cancelled());
+        EXPECT_EQ(Sorted(FilePaths(target)),
+                  (std::vector<std::string>{"tex\\a.txt", "tex\\empty.bin"}));
+    }
 }
 
 // An observer that also keeps the questions' reasons and what was passed over.

@@ -1,0 +1,350 @@
+// Import and export through the main window: the dialogs scripted as a user fills them, the
+// engines run under the progress window, and the archive and the disk compared afterwards.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "FrameFixture.h"
+#include "archive/ArchiveFormat.h"
+#include "framework/ProgressDlg.h"
+#include "framework/Resource.h"
+#include "transfer/ExportEngine.h"
+#include "transfer/dialogs/ExportDlg.h"
+#include "transfer/dialogs/ImportDlg.h"
+#include "ui/FileListModel.h"
+#include "ui/LeftView.h"
+#include "ui/MainFrame.h"
+#include "ui/VarnexView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnex::test::AddFile;
+using varnex::test::Contents;
+using varnex::test::ReadAll;
+using varnex::test::WriteAll;
+using Files = std::map<std::string, std::string>;
+
+// Every regular file below `dir`, by its path relative to it, with its contents.
+Files DiskFiles(const std::string& dir) {
+    Files files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), dir).string()] = ReadAll(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// The archive of most tests: root files, a folder with a sub-folder, a folder whose name
+// begins like it, and a folder below a level that has no record of its own.
+void BuildSample(varnex::Archive& archive) {
+    AddFile(archive, nullptr, "readme.txt", "root text");
+    AddFile(archive, nullptr, "logo.bmp", "BM", 6);
+    varnex::FolderEntry* maps = archive.InsertFolder("maps");
+    AddFile(archive, maps, "a.ter", "map a", 6);
+    AddFile(archive, maps, "b.ter", "map b");
+    AddFile(archive, archive.InsertFolder("maps\\level1"), "c.ter", "map c");
+    AddFile(archive, archive.InsertFolder("mapsold"), "d.ter", "map d");
+    AddFile(archive, archive.InsertFolder("snd\\amb"), "wind.wav", std::string(5000, 'w'), 9);
+}
+
+class TransferCommandsTest : public FrameTest {
+  protected:
+    void Select(const std::string& path) {
+        Tree()->SelectFolderPath(path);
+        Drain();
+    }
+
+    void SelectRow(const char* name) {
+        CFileListModel* model = List()->Model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row, 0), Qt::DisplayRole).toString() == name) {
+                List()->Selection()->select(
+                    model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
+
+    // Runs Export with the dialog set to `scope` (-1: as it opens) and `target`.
+    int Export(const std::string& target, int scope, bool folderNames, bool overwrite = false) {
+        int initial = -1;
+        prompts.dialogs.push_back([&](CDialog& d) {
+            auto& dlg = static_cast<CExportDlg&>(d);
+            initial = dlg.m_scope;
+            dlg.findChild<QLineEdit*>("targetEdit")->setText(Q(target));
+            dlg.findChild<QCheckBox*>("folderNamesBox")->setChecked(folderNames);
+            dlg.findChild<QCheckBox*>("overwriteBox")->setChecked(overwrite);
+            if (scope >= 0) {
+                dlg.findChild<QRadioButton*>(QStringLiteral("scope%1").arg(scope))
+                    ->setChecked(true);
+            }
+            return IDOK;
+        });
+        Frame()->OnExport();
+        Drain();
+        return initial;
+    }
+
+    // Runs Import with `sources` chosen through "Files..." and the target `intoFolder`.
+    void Import(const QStringList& sources, bool intoFolder, bool subfolders = false) {
+        prompts.dialogs.push_back([&](CDialog& d) {
+            auto& dlg = static_cast<CImportDlg&>(d);
+            prompts.fileLists.push_back(sources);
+            dlg.OnFiles();
+            dlg.findChild<QRadioButton*>(intoFolder ? "folderTarget" : "rootTarget")
+                ->setChecked(true);
+            dlg.findChild<QCheckBox*>("subfoldersBox")->setChecked(subfolders);
+            return IDOK;
+        });
+        Frame()->OnImport();
+        Drain();
+    }
+
+    std::string ListedNames() {
+        std::string names;
+        for (const varnex::FileEntry* file : List()->GetAllFiles()) {
+            names += std::string(names.empty() ? "" : " ") + file->name;
+        }
+        return names;
+    }
+
+    varnex::test::TempDir disk;
+};
+
+TEST_F(TransferCommandsTest, AnEmptyArchiveBeepsAndOpensNoDialog) {
+    StartOn([](varnex::Archive&) {});
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT));
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_IMPORT));
+    Frame()->OnExport();
+    EXPECT_EQ(prompts.beeps, 1);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(TransferCommandsTest, TheDialogStartsWithTheScopeTheListAllows) {
+    StartOn(BuildSample);
+    struct Case {
+        std::string folder;
+        const char* selectedRow;
+        int scope;
+    };
+    const Case cases[] = {
+        {"snd", nullptr, 2},  // an implied level shows no files
+        {"maps", nullptr, 1},
+        {"maps", "b.ter", 0},
+        {"", "logo.bmp", 0},
+    };
+    for (const Case& c : cases) {
+        Select(c.folder);
+        if (c.selectedRow != nullptr) SelectRow(c.selectedRow);
+        prompts.dialogs.push_back([&](CDialog& d) {
+            EXPECT_EQ(static_cast<CExportDlg&>(d).m_scope, c.scope) << c.folder;
+            return IDCANCEL;
+        });
+        Frame()->OnExport();
+    }
+}
+
+TEST_F(TransferCommandsTest, EachScopeWritesWhatTheArchiveHolds) {
+    StartOn(BuildSample);
+    const std::string wind(5000, 'w');
+    const Files everything = {{"readme.txt", "root text"},    {"logo.bmp", "BM"},
+                              {"maps/a.ter", "map a"},        {"maps/b.ter", "map b"},
+                              {"maps/level1/c.ter", "map c"}, {"mapsold/d.ter", "map d"},
+                              {"snd/amb/wind.wav", wind}};
+    struct Case {
+        const char* label;
+        std::string folder;
+        const char* row;
+        int scope;
+        bool folderNames;
+        Files expected;
+    };
+    const Case cases[] = {
+        {"selected files", "maps", "b.ter", 0, true, {{"maps/b.ter", "map b"}}},
+        {"folder files",
+         "maps",
+         nullptr,
+         1,
+         true,
+         {{"maps/a.ter", "map a"}, {"maps/b.ter", "map b"}}},
+        {"folder tree",
+         "maps",
+         nullptr,
+         2,
+         true,
+         {{"maps/a.ter", "map a"}, {"maps/b.ter", "map b"}, {"maps/level1/c.ter", "map c"}}},
+        {"implied folder tree", "snd", nullptr, 2, true, {{"snd/amb/wind.wav", wind}}},
+        {"root tree", "", nullptr, 2, true, everything},
+        {"archive", "mapsold", nullptr, 3, true, everything},
+        {"archive flat",
+         "",
+         nullptr,
+         3,
+         false,
+         {{"readme.txt", "root text"},
+          {"logo.bmp", "BM"},
+          {"a.ter", "map a"},
+          {"b.ter", "map b"},
+          {"c.ter", "map c"},
+          {"d.ter", "map d"},
+          {"wind.wav", wind}}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Select(c.folder);
+        if (c.row != nullptr) SelectRow(c.row);
+        const std::string out = disk / ("out" + std::to_string(run++));
+        Export(out + "/new/level", c.scope, c.folderNames);
+        EXPECT_EQ(DiskFiles(out + "/new/level"), c.expected);
+        EXPECT_FALSE(Doc()->IsModified());
+    }
+    EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join("|").toStdString();
+}
+
+TEST_F(TransferCommandsTest, ATargetThatCannotBeMadeIsReported) {
+    StartOn(BuildSample);
+    WriteAll(disk / "file", "x");
+    for (const std::string& target : {disk / "file/sub", std::string()}) {
+        Export(target, 3, true);
+        ASSERT_FALSE(prompts.Messages().isEmpty());
+        EXPECT_EQ(prompts.Messages().last(), varnex::ERROR_TARGET_DIRECTORY);
+    }
+}
+
+TEST_F(TransferCommandsTest, EntriesThatCannotBeWrittenAreNamedAtTheEnd) {
+    StartOn(BuildSample);
+    fs::create_directories(disk / "out/readme.txt");  // a directory where a file belongs
+    Export(disk / "out", 3, false, /*overwrite=*/true);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    const QString message = prompts.Messages()[0];
+    EXPECT_TRUE(message.startsWith("ERROR: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("readme.txt")) << message.toStdString();
+    EXPECT_EQ(ReadAll(disk / "out/wind.wav"), std::string(5000, 'w'));
+}
+
+TEST_F(TransferCommandsTest, ImportGoesIntoTheRootAFolderOrAnImpliedFolder) {
+    StartOn(BuildSample);
+    WriteAll(disk / "new.txt", "fresh");
+    fs::create_directories(disk / "tree/sub");
+    WriteAll(disk / "tree/t.txt", "t");
+    WriteAll(disk / "tree/sub/s.txt", "s");
+    struct Case {
+        std::string folder;
+        bool intoFolder;
+        const char* fileFolder;  // where new.txt lands; none for the root
+        const char* treeFolder;
+    };
+    const Case cases[] = {
+        {"maps", false, nullptr, "tree"},
+        {"maps", true, "maps", "maps\\tree"},
+        {"snd", true, "snd", "snd\\tree"},  // the implied level becomes a record first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + (c.intoFolder ? " folder" : " root"));
+        Select(c.folder);
+        Import({Q(disk / "new.txt"), Q(disk / "tree")}, c.intoFolder, /*subfolders=*/true);
+        varnex::Archive& archive = Doc()->archive;
+        varnex::FolderEntry* folder = c.fileFolder ? archive.FindFolder(c.fileFolder) : nullptr;
+        ASSERT_TRUE(c.fileFolder == nullptr || folder != nullptr);
+        const varnex::FileEntry* file = archive.FindFile("new.txt", folder);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(Contents(archive, file), "fresh");
+        varnex::FolderEntry* sub =
+            archive.FindFolder((std::string(c.treeFolder) + "\\sub").c_str());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(Contents(archive, archive.FindFile("s.txt", sub)), "s");
+        EXPECT_TRUE(Doc()->IsModified());
+        // The views show the run's result once it has ended.
+        EXPECT_NE(ListedNames().find(c.intoFolder ? "new.txt" : "a.ter"), std::string::npos)
+            << ListedNames();
+        Doc()->SetModifiedFlag(false);
+    }
+    EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join("|").toStdString();
+}
+
+TEST_F(TransferCommandsTest, CancelAtTheFirstErrorKeepsWhatCameBefore) {
+    StartOn(BuildSample);
+    // A name without a Windows-1252 form cannot become an entry.
+    for (const char* name : {"a.txt", "m_\xE6\x97\xA5\xE6\x9C\xAC.txt", "z.txt"}) {
+        WriteAll(disk / name, name);
+    }
+    prompts.answers.push_back(IDCANCEL);
+    Import({Q(disk / "z.txt"), Q(disk / "a.txt"), QString::fromUtf8(disk / "m_日本.txt")}, false);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_TRUE(prompts.Messages()[0].startsWith("ERROR: Failed to insert new file!"));
+    EXPECT_NE(Doc()->archive.FindFile("a.txt", nullptr), nullptr);
+    EXPECT_EQ(Doc()->archive.FindFile("z.txt", nullptr), nullptr);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_NE(ListedNames().find("a.txt"), std::string::npos);
+}
+
+TEST_F(TransferCommandsTest, CancelInTheProgressWindowStopsBetweenEntries) {
+    StartOn(BuildSample);
+    fs::create_directories(disk / "many");
+    for (int i = 0; i < 200; ++i) WriteAll(disk / ("many/f" + std::to_string(1000 + i)), "data");
+    int pumps = 0;
+    CProgressDlg::SetPumpObserver([&](const CProgressDlg& dlg) {
+        if (++pumps == 3) dlg.findChild<QPushButton*>("cancelButton")->click();
+    });
+    Import({Q(disk / "many")}, false);
+    const uint32_t imported = Doc()->archive.fileCount - 7;
+    EXPECT_GT(imported, 0U);
+    EXPECT_LT(imported, 200U);
+    EXPECT_TRUE(Doc()->IsModified());
+
+    // An export keeps what it wrote before it stopped and says how much that was.
+    pumps = 0;
+    Export(disk / "out", 3, false);
+    CProgressDlg::SetPumpObserver(nullptr);
+    const size_t written = DiskFiles(disk / "out").size();
+    ASSERT_FALSE(prompts.Messages().isEmpty());
+    const QString message = prompts.Messages().last();
+    EXPECT_TRUE(message.startsWith("Export cancelled")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(": %1 file(s)").arg(written)))
+        << message.toStdString();
+}
+
+TEST_F(TransferCommandsTest, DroppedPathsOpenTheImportDialog) {
+    StartOn([](varnex::Archive& archive) { archive.signature = varnex::SIGNATURE_NORK; });
+    WriteAll(disk / "b.txt", "bee");
+    WriteAll(disk / "A.txt", "ay");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(disk / "b.txt")), QUrl::fromLocalFile(Q(disk / "A.txt"))});
+    prompts.dialogs.push_back([&](CDialog& d) {
+        auto& dlg = static_cast<CImportDlg&>(d);
+        EXPECT_EQ(dlg.SourceList()->count(), 2);
+        EXPECT_EQ(dlg.SourceList()->item(0)->text(), Q(disk / "A.txt"));
+        auto* combo = dlg.findChild<QComboBox*>("compressionCombo");
+        EXPECT_FALSE(combo->isEnabled()) << "a NORK archive is never compressed";
+        EXPECT_EQ(combo->currentText(), "Don't compress data");
+        return IDOK;
+    });
+    // As a drag from the file manager arrives: it enters the window, then drops.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &drop);
+    Drain();
+    ASSERT_EQ(prompts.dialogs.size(), 0U) << "the dialog was not opened";
+    varnex::Archive& archive = Doc()->archive;
+    EXPECT_EQ(Contents(archive, archive.FindFile("b.txt", nullptr)), "bee");
+    EXPECT_EQ(Contents(archive, archive.FindFile("A.txt", nullptr)), "ay");
+    EXPECT_EQ(ListedNames(), "A.txt b.txt");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "transfer/dialogs/ImportDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <new>
+
+#include "framework/Prompts.h"
+
+namespace {
+
+struct Compression {
+    const char* text;
+    int level;
+};
+
+// The compression items in their order; the index of the chosen one gives the level.
+constexpr Compression kCompression[] = {
+    {"Don't compress data", 0},
+    {"Fastest compression (Level 1)", 1},
+    {"Fast compression (Level 3)", 3},
+    {"Medium compression (Level 5)", 5},
+    {"Default compression (Level 6)", -1},
+    {"High compression (Level 7)", 7},
+    {"Best compression (Level 9)", 9},
+};
+
+QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* MakeCheck(const char* text, const char* name, QWidget* parent) {
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+CImportDlg::CImportDlg(QWidget* parent) : CDialog(parent) {
+    setObjectName(QStringLiteral("importDialog"));
+    setWindowTitle(QStringLiteral("PAK Import"));
+    BuildControls();
+}
+
+void CImportDlg::BuildControls() {
+    m_sourceList = new QListWidget(this);
+    m_sourceList->setObjectName(QStringLiteral("sourceList"));
+    m_sourceList->setAccessibleName(QStringLiteral("Source files and folders"));
+    m_sourceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_sourceList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* listLabel = new QLabel(QStringLiteral("&Source file(s) and folder(s):"), this);
+    listLabel->setBuddy(m_sourceList);
+
+    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    m_compressionCombo = new QComboBox(options);
+    m_compressionCombo->setObjectName(QStringLiteral("compressionCombo"));
+    m_compressionCombo->setAccessibleName(QStringLiteral("Compression"));
+    for (const Compression& item : kCompression) {
+        m_compressionCombo->addItem(QString::fromUtf8(item.text));
+    }
+    m_targetButtons = {new QRadioButton(QStringLiteral(" import into [&Root] folder "), options),
+                       new QRadioButton(QStringLiteral(" import into s&elected folder "), options)};
+    m_targetButtons[0]->setObjectName(QStringLiteral("rootTarget"));
+    m_targetButtons[1]->setObjectName(QStringLiteral("folderTarget"));
+    m_replaceBox = MakeCheck(" re&place existing files ", "replaceBox", options);
+    m_subfoldersBox = MakeCheck(" include s&ub-folders ", "subfoldersBox", options);
+    auto* optionLayout = new QVBoxLayout(options);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_compressionCombo, m_targetButtons[0], m_targetButtons[1],
+                                         m_replaceBox, m_subfoldersBox}) {
+        optionLayout->addWidget(w);
+    }
+
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    ok->setObjectName(QStringLiteral("okButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* files = MakeButton("&Files...", "filesButton", this);
+    QPushButton* folders = MakeButton("F&olders...", "foldersButton", this);
+    m_removeButton = MakeButton("Re&move", "removeButton", this);
+    for (QPushButton* b : {files, folders, m_removeButton}) {
+        buttons->addButton(b, QDialogButtonBox::ActionRole);
+    }
+    connect(buttons, &QDialogButtonBox::accepted, this, &CImportDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CImportDlg::reject);
+    connect(files, &QPushButton::clicked, this, &CImportDlg::OnFiles);
+    connect(folders, &QPushButton::clicked, this, &CImportDlg::OnFolders);
+    connect(m_removeButton, &QPushButton::clicked, this, &CImportDlg::OnRemove);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(listLabel);
+    left->addWidget(m_sourceList, 1);
+    left->addWidget(options);
+    auto* outer = new QHBoxLayout(this);
+    outer->addLayout(left, 1);
+    outer->addWidget(buttons, 0, Qt::AlignTop);
+
+    QWidget* order[] = {m_sourceList,
+                        files,
+                        folders,
+                        m_removeButton,
+                        m_compressionCombo,
+                        m_targetButtons[0],
+                        m_targetButtons[1],
+                        m_replaceBox,
+                        m_subfoldersBox,
+                        ok,
+                        cancel};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void CImportDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Check(dx, m_subfoldersBox, m_includeSubfolders);
+    DDX_Check(dx, m_replaceBox, m_replaceExisting);
+    DDX_Radio(dx, m_targetButtons, m_target);
+    DDX_CBIndex(dx, m_compressionCombo, m_compression);
+}
+
+bool CImportDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    // With the root selected there is no other target.
+    if (m_target == 0) m_targetButtons[1]->setEnabled(false);
+    for (const QString& path : std::as_const(m_dropped)) {
+        if (!path.isEmpty()) AddPath(path);
+    }
+    if (!m_allowCompression) {
+        m_compression = 0;
+        m_compressionCombo->setEnabled(false);
+        UpdateData(false);
+    }
+    m_sourceList->setFocus();
+    return true;
+}
+
+void CImportDlg::AddPath(const QString& path) {
+    int row = 0;
+    const int count = m_sourceList->count();
+    // After every item that sorts before or equal: equal items keep their order of adding.
+    while (row < count &&
+           QString::compare(m_sourceList->item(row)->text(), path, Qt::CaseInsensitive) <= 0) {
+        ++row;
+    }
+    m_sourceList->insertItem(row, path);
+}
+
+void CImportDlg::OnFiles() {
+    const QStringList chosen = AfxGetPrompts().GetOpenFileNames(
+        this, QStringLiteral("Import Files"), {QStringLiteral("All Files (*)")});
+    for (const QString& path : chosen) {
+        // Only the same path counts as listed: a listed "map.ter.bak" does not hide "map.ter".
+        if (m_sourceList->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+            AddPath(path);
+        }
+    }
+}
+
+void CImportDlg::OnFolders() {
+    const QString chosen = AfxGetPrompts().GetExistingDirectory(
+        this, QStringLiteral("Please select the folder you want to import."));
+    if (!chosen.isEmpty()) AddPath(chosen);
+}
+
+void CImportDlg::OnRemove() {
+    for (int row = m_sourceList->count() - 1; row >= 0; --row) {
+        if (m_sourceList->item(row)->isSelected()) delete m_sourceList->takeItem(row);
+    }
+}
+
+void CImportDlg::OnOK() {
+    UpdateData(true);
+    const int count = m_sourceList->count();
+    if (count == 0) {
+        EndDialog(IDCANCEL);  // OK with nothing listed imports nothing
+        return;
+    }
+    try {
+        m_fileList.clear();
+        m_fileList.reserve(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            m_fileList.push_back(QFile::encodeName(m_sourceList->item(row)->text()).toStdString());
+        }
+    } catch (const std::bad_alloc&) {
+        m_fileList.clear();
+        AfxMessageBox(QStringLiteral("ERROR: Insufficient memory to build File list!"),
+                      MB_OK | MB_ICONEXCLAMATION);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    CDialog::OnOK();
+}
+
+int CImportDlg::GetCompressionLevel() const {
+    if (m_compression < 0 || m_compression >= int(std::size(kCompression))) return -1;
+    return kCompression[m_compression].level;
+}

@@ -1,0 +1,104 @@
+// The Import command of the main window and files dropped onto it: the import dialog, then one
+// run of the import engine under the progress window, and the views updated once at its end.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/VarnexDoc.h"
+#include "framework/ProgressDlg.h"
+#include "framework/Prompts.h"
+#include "framework/Resource.h"
+#include "framework/WaitCursor.h"
+#include "transfer/ImportEngine.h"
+#include "transfer/dialogs/ImportDlg.h"
+#include "transfer/dialogs/ProgressObserver.h"
+#include "ui/LeftView.h"
+#include "ui/MainFrame.h"
+#include "ui/VarnexView.h"
+
+namespace {
+
+// The local paths a drag carries; empty when it carries anything else.
+QStringList DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+void CMainFrame::OnImport() {
+    RunImportDialog({});
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths) {
+    activateWindow();
+    raise();
+    RunImportDialog(paths);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // The dialog is modal: the drag source must not wait for it to end.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::RunImportDialog(const QStringList& dropped) {
+    const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
+    if (doc == nullptr) return;
+    CImportDlg dlg(this);
+    dlg.m_dropped = dropped;
+    if (doc->selectedFolder != nullptr) dlg.m_target = 1;
+    // A "NORK" archive is never compressed, however the dialog was opened.
+    if (doc->archive.signature != varnex::SIGNATURE_DOCP) dlg.m_allowCompression = false;
+    if (dlg.DoModal() != IDOK) return;
+    varnex::ImportRequest request;
+    request.sources = dlg.m_fileList;
+    request.level = dlg.GetCompressionLevel();
+    request.intoRoot = dlg.m_target == 0;
+    request.replaceExisting = dlg.m_replaceExisting == 1;
+    request.includeSubfolders = dlg.m_includeSubfolders == 1;
+    ImportFiles(request);
+    PostCommand(ID_UPDATE_STATUS);
+}
+
+void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
+    auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
+    if (doc == nullptr || request.sources.empty()) return;
+    CWaitCursor wait;
+    const CLeftView* tree = GetLeftPane();
+    varnex::ImportTarget target;
+    if (!request.intoRoot) {
+        // An implied tree level becomes a folder record first; when it cannot, the root.
+        target.folder = doc->SelectedFolderRecord(tree ? tree->GetSelectedPath() : std::string());
+    }
+    CProgressDlg progress;
+    progress.Create(this);
+    progress.EnableCancel();
+    CProgressObserver observer(progress);
+    varnex::ImportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());
+    engine.ImportFiles(request, target);
+    progress.DestroyWindow();
+    const varnex::ImportStats& stats = engine.Stats();
+    if (engine.Changed() || stats.imported + stats.passedOver + stats.failed != 0) {
+        doc->SetModifiedFlag(true);
+    }
+    // A run that could not start says why; a stopped one has asked its questions already.
+    if (!engine.LastError().empty() && !engine.Cancelled()) {
+        AfxMessageBox(QString::fromStdString(engine.LastError()), MB_OK | MB_ICONEXCLAMATION);
+    }
+    // The tree rebuilds, selects its node again and so refills the list.
+    doc->UpdateAllViews(GetRightPane());
+}
