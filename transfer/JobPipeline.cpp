@@ -78,16 +78,24 @@ void JobPipeline::WorkerLoop() {
     for (;;) {
         workAvailable_.wait(lock, [this] { return shutdown_ || !todo_.empty(); });
         if (shutdown_) return;
-        std::shared_ptr<Job> job = todo_.front();
-        todo_.pop_front();
-        lock.unlock();
-        job->thrown = RunWork(job->work);
-        lock.lock();
-        job->done = true;
-        // The queue keeps its own reference, so the step is never destroyed on a worker.
-        job.reset();
-        workDone_.notify_all();
+        RunNext(lock);
     }
+}
+
+void JobPipeline::RunNext(std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Job> job = todo_.front();
+    todo_.pop_front();
+    lock.unlock();
+    job->thrown = RunWork(job->work);
+    lock.lock();
+    job->done = true;
+    // The queue keeps its own reference, so the step is never destroyed on a worker.
+    job.reset();
+    workDone_.notify_all();
+}
+
+bool JobPipeline::CallerMayHelp() const {
+    return !todo_.empty() && todo_.front()->bytes <= CALLER_STEP_BYTES;
 }
 
 uint64_t JobPipeline::Submit(uint64_t bytes, Work work, Finish finish) {
@@ -131,11 +139,21 @@ void JobPipeline::FinishFront() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (queue_.empty()) return;
         job = queue_.front();
-        while (!workDone_.wait_for(lock, kKeepAliveSlice, [&job] { return job->done; })) {
-            if (!keepAlive_) continue;
-            lock.unlock();
-            keepAlive_();
-            lock.lock();
+        auto due = std::chrono::steady_clock::now() + kKeepAliveSlice;
+        while (!job->done) {
+            // Running a small step here saves waking up for it, which is most of its cost.
+            if (CallerMayHelp()) {
+                RunNext(lock);
+            } else {
+                workDone_.wait_until(lock, due, [&] { return job->done || CallerMayHelp(); });
+            }
+            if (job->done || std::chrono::steady_clock::now() < due) continue;
+            if (keepAlive_) {
+                lock.unlock();
+                keepAlive_();
+                lock.lock();
+            }
+            due = std::chrono::steady_clock::now() + kKeepAliveSlice;
         }
         queue_.pop_front();
         bytesInFlight_ -= job->bytes;

@@ -2,8 +2,9 @@
 // Runs the heavy half of each step of a transfer (loading, compressing, inflating, writing) on
 // worker threads while the caller's thread keeps everything that must stay in order: archive
 // changes, questions, progress. Steps finish strictly in the order they were submitted, so a run
-// with workers gives exactly the result of a run without them. With workers the caller's thread
-// never runs a step itself: it stays free to keep a window alive while it waits.
+// with workers gives exactly the result of a run without them. While it waits, the caller's
+// thread helps only with steps small enough to take a few milliseconds, so that it stays free to
+// keep a window alive.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,9 @@ namespace varnex {
 
 class JobPipeline {
   public:
+    /// Steps of at most this many bytes may run on the caller's thread while it waits.
+    static constexpr uint64_t CALLER_STEP_BYTES = uint64_t(256) << 10;
+
     /// Work runs anywhere; its finish runs on the caller's thread and returns false to stop.
     /// What the work threw reaches the finish as text (empty when it ran through), so that a
     /// step that failed that way is reported like any other failed step.
@@ -53,6 +57,8 @@ class JobPipeline {
     struct Job;
 
     void WorkerLoop();
+    void RunNext(std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] bool CallerMayHelp() const;
     void FinishFront();
     [[nodiscard]] bool MustWait(uint64_t bytes) const;
 

@@ -20,6 +20,11 @@
 namespace varnex::test {
 namespace {
 
+// File contents whose import step is left to the workers.
+std::string WorkerSized() {
+    return std::string(JobPipeline::CALLER_STEP_BYTES, 'd');
+}
+
 // Counts the keep-alive calls and notes whether one came from a thread other than the test's.
 class KeepAliveObserver : public RecordingObserver {
   public:
@@ -40,7 +45,7 @@ TEST(PipelineKeepAlive, TheWaitingThreadIsKeptAliveWhileAWorkersStepIsSlow) {
     bool keptOnCaller = true;
     std::vector<int> finished;
     {
-        JobPipeline pipeline({1, 1 << 20}, [&] {
+        JobPipeline pipeline({1, 16 << 20}, [&] {
             std::lock_guard<std::mutex> lock(mutex);
             keptOnCaller = keptOnCaller && std::this_thread::get_id() == caller;
             ++keepAlives;
@@ -48,8 +53,9 @@ TEST(PipelineKeepAlive, TheWaitingThreadIsKeptAliveWhileAWorkersStepIsSlow) {
         });
         // The step ends only once the caller was kept alive a few times while it ran; the
         // bound only turns a pipeline that never calls the hook into a failure, not a hang.
+        // Too large for the caller's thread to take it over from the worker.
         pipeline.Submit(
-            10,
+            JobPipeline::CALLER_STEP_BYTES + 1,
             [&] {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait_for(lock, std::chrono::seconds(60), [&] { return keepAlives >= 3; });
@@ -58,7 +64,7 @@ TEST(PipelineKeepAlive, TheWaitingThreadIsKeptAliveWhileAWorkersStepIsSlow) {
                 finished.push_back(1);
                 return true;
             });
-        pipeline.Submit(10, nullptr, [&](auto&) {
+        pipeline.Submit(0, nullptr, [&](auto&) {
             finished.push_back(2);
             return true;
         });
@@ -72,7 +78,7 @@ TEST(PipelineKeepAlive, TheWaitingThreadIsKeptAliveWhileAWorkersStepIsSlow) {
 TEST(PipelineKeepAlive, AnImportKeepsItsObserverAliveWhileAFileLoadsOnAWorker) {
     TempDir dir;
     MakeDirs(dir / "tree");
-    for (int i = 0; i < 4; ++i) WriteAll(dir / ("tree/f" + std::to_string(i)), "data");
+    for (int i = 0; i < 4; ++i) WriteAll(dir / ("tree/f" + std::to_string(i)), WorkerSized());
     Archive archive;
     KeepAliveObserver observer;
     {
@@ -118,7 +124,7 @@ TEST(PipelineThrows, WhatAWorkThrowsReachesItsFinishAndTheRunGoesOn) {
 TEST(PipelineThrows, AnAllocationFailureOnAWorkerIsAFailedEntryOfTheRun) {
     TempDir dir;
     MakeDirs(dir / "tree");
-    for (int i = 0; i < 3; ++i) WriteAll(dir / ("tree/f" + std::to_string(i)), "data");
+    for (int i = 0; i < 3; ++i) WriteAll(dir / ("tree/f" + std::to_string(i)), WorkerSized());
     Archive archive;
     RecordingObserver observer;
     {
