@@ -141,4 +141,27 @@ bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries, std
     return true;
 }
 
+uint32_t CountListedFiles(const std::string& path, bool includeSubfolders) {
+    DIR* dir = path.empty() ? nullptr : opendir(path.c_str());
+    if (!dir) return 0;
+    uint32_t count = 0;
+    std::vector<std::string> subdirectories;
+    while (const dirent* d = readdir(dir)) {
+        // Dot names, "." and ".." among them, are never taken.
+        if (d->d_name[0] == '.') continue;
+        DiskKind kind = d->d_type == DT_REG   ? DiskKind::File
+                        : d->d_type == DT_DIR ? DiskKind::Directory
+                        : d->d_type == DT_LNK || d->d_type == DT_UNKNOWN
+                            ? ClassifyListed(dirfd(dir), d->d_name).kind  // only a look-up tells
+                            : DiskKind::Other;
+        if (kind == DiskKind::File) ++count;
+        if (kind == DiskKind::Directory && includeSubfolders) subdirectories.push_back(d->d_name);
+    }
+    closedir(dir);
+    for (const std::string& name : subdirectories) {
+        count += CountListedFiles(JoinDiskPath(path, name), true);
+    }
+    return count;
+}
+
 }  // namespace varnex

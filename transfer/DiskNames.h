@@ -46,5 +46,8 @@ struct DiskEntry {
 /// `error`, when it cannot be opened or read to its end.
 [[nodiscard]] bool ListDirectory(const std::string& path, std::vector<DiskEntry>* entries,
                                  std::string* error = nullptr);
+/// The number of files listed in a directory (and in its sub-directories when asked) that
+/// ListDirectory would give as files; 0 for one that cannot be read.
+[[nodiscard]] uint32_t CountListedFiles(const std::string& path, bool includeSubfolders);
 
 }  // namespace varnex

@@ -180,17 +180,7 @@ class ImportRun {
 };
 
 uint32_t CountFiles(const std::string& directory, bool includeSubfolders) {
-    std::vector<DiskEntry> entries;
-    if (!ListDirectory(directory, &entries)) return 0;
-    uint32_t count = 0;
-    for (const DiskEntry& entry : entries) {
-        if (entry.kind == DiskKind::File) {
-            ++count;
-        } else if (entry.kind == DiskKind::Directory && includeSubfolders) {
-            count += CountFiles(JoinDiskPath(directory, entry.name), true);
-        }
-    }
-    return count;
+    return CountListedFiles(directory, includeSubfolders);
 }
 
 const char* PassReasonText(PassReason reason) {
