@@ -17,6 +17,7 @@
 #include "archive/FileTypeTable.h"
 #include "framework/Prompts.h"
 #include "framework/WinApp.h"
+#include "transfer/dialogs/DialogControls.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ QStringList SortedTypes() {
     return types;
 }
 
-QCheckBox* MakeCheck(const char* text, const char* name, QWidget* parent) {
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 }  // namespace
 
 CExportDlg::CExportDlg(QWidget* parent) : CDialog(parent) {
@@ -59,9 +54,7 @@ void CExportDlg::BuildControls() {
     m_targetEdit->setAccessibleName(QStringLiteral("Target folder"));
     auto* targetLabel = new QLabel(QStringLiteral("&Target folder:"), this);
     targetLabel->setBuddy(m_targetEdit);
-    m_browseButton = new QPushButton(QStringLiteral("&Browse..."), this);
-    m_browseButton->setObjectName(QStringLiteral("browseButton"));
-    m_browseButton->setAutoDefault(false);
+    m_browseButton = MakeButton("&Browse...", "browseButton", this);
     connect(m_browseButton, &QPushButton::clicked, this, &CExportDlg::OnBrowse);
 
     auto* scopeGroup = new QGroupBox(QStringLiteral("Export"), this);
@@ -90,14 +83,9 @@ void CExportDlg::BuildControls() {
     optionLayout->addWidget(m_onlyTypeBox, 2, 0);
     optionLayout->addWidget(m_typeCombo, 2, 1);
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    QDialogButtonBox* buttons = MakeButtonColumn(this, &ok, &cancel);
     buttons->addButton(m_browseButton, QDialogButtonBox::ActionRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CExportDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CExportDlg::reject);
 
     auto* left = new QVBoxLayout;
     left->addWidget(targetLabel);
@@ -109,19 +97,9 @@ void CExportDlg::BuildControls() {
     outer->addWidget(buttons, 0, Qt::AlignTop);
 
     // Keyboard order: where, what, how, then the buttons.
-    QWidget* order[] = {m_targetEdit,
-                        m_browseButton,
-                        m_scopeButtons[0],
-                        m_scopeButtons[1],
-                        m_scopeButtons[2],
-                        m_scopeButtons[3],
-                        m_overwriteBox,
-                        m_folderNamesBox,
-                        m_onlyTypeBox,
-                        m_typeCombo,
-                        ok,
-                        cancel};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    ChainTabOrder({m_targetEdit, m_browseButton, m_scopeButtons[0], m_scopeButtons[1],
+                   m_scopeButtons[2], m_scopeButtons[3], m_overwriteBox, m_folderNamesBox,
+                   m_onlyTypeBox, m_typeCombo, ok, cancel});
 }
 
 void CExportDlg::DoDataExchange(CDataExchange* dx) {

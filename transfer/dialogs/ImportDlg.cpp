@@ -16,6 +16,7 @@
 #include <new>
 
 #include "framework/Prompts.h"
+#include "transfer/dialogs/DialogControls.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ constexpr Compression kCompression[] = {
     {"High compression (Level 7)", 7},
     {"Best compression (Level 9)", 9},
 };
-
-QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox* MakeCheck(const char* text, const char* name, QWidget* parent) {
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
 
 }  // namespace
 
@@ -85,19 +73,14 @@ void CImportDlg::BuildControls() {
         optionLayout->addWidget(w);
     }
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    QDialogButtonBox* buttons = MakeButtonColumn(this, &ok, &cancel);
     QPushButton* files = MakeButton("&Files...", "filesButton", this);
     QPushButton* folders = MakeButton("F&olders...", "foldersButton", this);
     m_removeButton = MakeButton("Re&move", "removeButton", this);
     for (QPushButton* b : {files, folders, m_removeButton}) {
         buttons->addButton(b, QDialogButtonBox::ActionRole);
     }
-    connect(buttons, &QDialogButtonBox::accepted, this, &CImportDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CImportDlg::reject);
     connect(files, &QPushButton::clicked, this, &CImportDlg::OnFiles);
     connect(folders, &QPushButton::clicked, this, &CImportDlg::OnFolders);
     connect(m_removeButton, &QPushButton::clicked, this, &CImportDlg::OnRemove);
@@ -110,18 +93,9 @@ void CImportDlg::BuildControls() {
     outer->addLayout(left, 1);
     outer->addWidget(buttons, 0, Qt::AlignTop);
 
-    QWidget* order[] = {m_sourceList,
-                        files,
-                        folders,
-                        m_removeButton,
-                        m_compressionCombo,
-                        m_targetButtons[0],
-                        m_targetButtons[1],
-                        m_replaceBox,
-                        m_subfoldersBox,
-                        ok,
-                        cancel};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    ChainTabOrder({m_sourceList, files, folders, m_removeButton, m_compressionCombo,
+                   m_targetButtons[0], m_targetButtons[1], m_replaceBox, m_subfoldersBox, ok,
+                   cancel});
 }
 
 void CImportDlg::DoDataExchange(CDataExchange* dx) {
