@@ -104,7 +104,7 @@ void RegisterAdd(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<AddArgs>();
     verb->add_option("--into", args->into, "Archive folder to import into (made when missing)");
     verb->add_option("--level", args->level,
-                     "Compression level: -1 zlib's default, 0 stored plain, 1 to 9")
+                     "Compression level: -1 the default (6), 0 stored plain, 1 to 9")
         ->check(CLI::Range(-1, 9));
     verb->add_flag("--replace", args->replace, "Replace the data of files that exist already");
     verb->add_flag("--recursive", args->recursive, "Take the sub-directories of directories too");

@@ -25,7 +25,7 @@ inline constexpr const char* ERROR_READ_FOLDER = "ERROR: Failed to read director
 /// What to import and how, as the import dialog chooses it.
 struct ImportRequest {
     std::vector<std::string> sources;  // UTF-8 disk paths of files or directories, in order
-    int level = -1;                    // -1 zlib's default, 0 stored plain, 1 to 9
+    int level = -1;                    // -1 the default (6), 0 stored plain, 1 to 9
     bool intoRoot = true;
     bool replaceExisting = false;
     bool includeSubfolders = false;
