@@ -9,8 +9,8 @@ namespace {
 
 // A name wider than this is elided rather than widening every column of the list.
 constexpr int kMaxNameWidth = 320;
-// Room around the icon and the text inside one cell.
-constexpr int kCellPadding = 6;
+// Room between one cell's text and the next cell.
+constexpr int kCellPadding = 8;
 
 }  // namespace
 
@@ -28,10 +28,11 @@ QSize CFileCellDelegate::sizeHint(const QStyleOptionViewItem& option,
     if (m_view->viewMode() == QListView::IconMode && m_view->gridSize().isValid()) {
         return m_view->gridSize() - QSize(4, 4);
     }
-    const QSize icon = m_view->iconSize();
+    // The style's own cell for this row, widened by what the widest name needs beyond its name.
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
-    const int width = icon.width() + WidestName(option.fontMetrics) + 2 * kCellPadding;
-    return {width, std::max(base.height(), icon.height() + 2)};
+    const int own = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    const int width = base.width() - own + WidestName(option.fontMetrics) + kCellPadding;
+    return {width, std::max(base.height(), m_view->iconSize().height() + 2)};
 }
 
 void CFileCellDelegate::Invalidate() {

@@ -265,7 +265,10 @@ TEST_F(FileListTest, IconAndListCellsFitEveryNameNotJustTheFirst) {
     QListView* icons = List()->IconView();
     const auto fits = [&](int row) {
         const QString name = Text(row, 0);
-        const int text = icons->fontMetrics().horizontalAdvance(name);
+        // Large icons put the name below the icon, the other styles beside it.
+        const bool beside = icons->viewMode() == QListView::ListMode;
+        const int text = icons->fontMetrics().horizontalAdvance(name) +
+                         (beside ? icons->iconSize().width() + 4 : 0);
         const int cell = icons->visualRect(Index(row)).width();
         return text <= cell ? ::testing::AssertionSuccess()
                             : ::testing::AssertionFailure()
