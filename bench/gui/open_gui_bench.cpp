@@ -4,6 +4,8 @@
 // folders; scale 10 is ten times both. Compare the real_time of BM_OpenInEditor/1 with
 // BM_CliList/1 (at most 5 times) and BM_OpenInEditor/10 with BM_OpenInEditor/1 (at most 12
 // times). Runs offscreen; varnex-cli is looked for beside this program's build directory.
+#include "GuiBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -65,13 +67,6 @@ QString ArchivePath(int scale) {
     return path;
 }
 
-class BenchApp : public CWinApp {
-  public:
-    BenchApp() {
-        AddDocTemplate(CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
-    }
-};
-
 void BM_OpenInEditor(benchmark::State& state) {
     const QString path = ArchivePath(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -104,10 +99,5 @@ BENCHMARK(BM_CliList)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -5,6 +5,8 @@
 // `varnex-cli extract`. The editor should take at most 1.15 times the tool's real_time.
 // The corpus is VARNEX_BENCH_CORPUS when set (a directory), else about 200 MB of generated
 // text-like files. Runs offscreen; varnex-cli is looked for beside this program's build dir.
+#include "GuiBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -81,13 +83,6 @@ bool RunCli(const QStringList& args) {
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
-
-class BenchApp : public CWinApp {
-  public:
-    BenchApp() {
-        AddDocTemplate(CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
-    }
-};
 
 // The archive both exports read: the corpus as the tool imports it.
 QString CorpusArchive() {
@@ -179,10 +174,5 @@ BENCHMARK(BM_CliExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // Scale 1 is 100,000 files in 10,000 folders with one folder of 20,000 files; scale 10 is ten
 // times all of it. Compare each "/10" real_time with its "/1" (at most 12 times); Select All
 // and Delete File(s) should stay below 500 ms.
+#include "GuiBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -143,10 +145,5 @@ BENCHMARK(BM_DeleteFiles20000)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

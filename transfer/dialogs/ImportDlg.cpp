@@ -121,15 +121,34 @@ bool CImportDlg::OnInitDialog() {
     return true;
 }
 
-void CImportDlg::AddPath(const QString& path) {
-    int row = 0;
-    const int count = m_sourceList->count();
-    // After every item that sorts before or equal: equal items keep their order of adding.
-    while (row < count &&
-           QString::compare(m_sourceList->item(row)->text(), path, Qt::CaseInsensitive) <= 0) {
-        ++row;
+int CImportDlg::FirstRowAfter(const QString& path, bool orEqual) const {
+    // The list is kept sorted (case ignored), so the place is found by halving: a drop of
+    // thousands of paths stays quick.
+    int low = 0, high = m_sourceList->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const int order =
+            QString::compare(m_sourceList->item(middle)->text(), path, Qt::CaseInsensitive);
+        if (order < 0 || (order == 0 && !orEqual)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    m_sourceList->insertItem(row, path);
+    return low;
+}
+
+void CImportDlg::AddPath(const QString& path) {
+    // After the items that sort equal: they keep their order of adding.
+    m_sourceList->insertItem(FirstRowAfter(path, false), path);
+}
+
+bool CImportDlg::IsListed(const QString& path) const {
+    const int end = FirstRowAfter(path, false);
+    for (int row = FirstRowAfter(path, true); row < end; ++row) {
+        if (m_sourceList->item(row)->text() == path) return true;
+    }
+    return false;
 }
 
 void CImportDlg::OnFiles() {
@@ -137,9 +156,7 @@ void CImportDlg::OnFiles() {
         this, QStringLiteral("Import Files"), {QStringLiteral("All Files (*)")});
     for (const QString& path : chosen) {
         // Only the same path counts as listed: a listed "map.ter.bak" does not hide "map.ter".
-        if (m_sourceList->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
-            AddPath(path);
-        }
+        if (!IsListed(path)) AddPath(path);
     }
 }
 

@@ -52,6 +52,10 @@ class CImportDlg : public CDialog {
     void BuildControls();
     /// Inserts `path` at its sorted place (case ignored).
     void AddPath(const QString& path);
+    /// True when the list holds exactly `path`.
+    [[nodiscard]] bool IsListed(const QString& path) const;
+    /// The first row that sorts after `path` (or equal to it, with `orEqual`), case ignored.
+    [[nodiscard]] int FirstRowAfter(const QString& path, bool orEqual) const;
 
     QListWidget* m_sourceList;
     QComboBox* m_compressionCombo;
