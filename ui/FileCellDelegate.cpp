@@ -16,11 +16,14 @@ constexpr int kCellPadding = 8;
 
 CFileCellDelegate::CFileCellDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {
     QAbstractItemModel* model = view->model();
-    connect(model, &QAbstractItemModel::modelReset, this, &CFileCellDelegate::Invalidate);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &CFileCellDelegate::Invalidate);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &CFileCellDelegate::Invalidate);
+    // After these the view lays its rows out again by itself; the width is measured anew then.
+    const auto forget = [this] { m_nameWidth = -1; };
+    connect(model, &QAbstractItemModel::modelReset, this, forget);
+    connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    // A renamed row changes only its data: the view would keep its old uniform size.
     connect(model, &QAbstractItemModel::dataChanged, this, &CFileCellDelegate::Invalidate);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &CFileCellDelegate::Invalidate);
 }
 
 QSize CFileCellDelegate::sizeHint(const QStyleOptionViewItem& option,
