@@ -27,9 +27,9 @@ for tool in pigz zip 7zz tar "$TIME"; do
     exit 2
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNEX_GUI=OFF -DVARNEX_TESTS=OFF \
-    -DVARNEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target varnex-cli >/dev/null
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
+build_cli "$root" "$build"
 cli=$build/cli/varnex-cli
 
 # --- corpus: every header and icon, then shared libraries (each below 24 MiB) up to 100 MiB ----
@@ -37,42 +37,16 @@ corpus=$work/corpus
 if [ ! -f "$work/corpus.done" ]; then
     echo "copying the corpus ..."
     rm -rf "$work"
-    mkdir -p "$corpus/lib"
-    # Printable ASCII names only; hidden files are left out.
-    for dir in /usr/include /usr/share/icons; do
-        (cd "$(dirname "$dir")" && find "$(basename "$dir")" -type f -regex '[ -~]*' \
-            ! -path '*/.*' -print0 | xargs -0 cp --parents -t "$corpus" 2>/dev/null || true)
-    done
-    find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -size -24M -printf '%s %p\n' |
-        sort -k2 | awk '(t += $1) <= 100 * 1048576 { print $2 }' | xargs cp -t "$corpus/lib"
-    # The archive's names ignore ASCII case: keep the first of any paths that differ only so.
-    (cd "$corpus" && find . -mindepth 1 | sort | awk '{ l = tolower($0); if (seen[l]++) print }' |
-        tr '\n' '\0' | xargs -0 rm -rf)
+    copy_tree /usr/include "$corpus/include"
+    copy_tree /usr/share/icons "$corpus/icons"
+    copy_libraries "$corpus/lib" 100
+    drop_case_twins "$corpus"
     touch "$work/corpus.done"
 fi
-files=$(find "$corpus" -type f | wc -l)
-bytes=$(du -sb "$corpus" | cut -f1)
-largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
-echo "corpus: $files files, $((bytes >> 20)) MiB, largest file $((largest >> 10)) KiB"
+corpus_summary "$corpus"
 
 # --- measuring ---------------------------------------------------------------------------------
-# once NAME PREPARE COMMAND...: PREPARE untimed, then COMMAND under GNU time; NAME keeps its best
-# wall time with that run's processor time, and its highest peak memory.
-declare -A WALL CPU PEAK
-once() {
-    local name=$1 prepare=$2 log=$work/time.log wall user sys cpu kb
-    shift 2
-    eval "$prepare"
-    "$TIME" -f '%e %U %S %M' -o "$log" "$@" >/dev/null || { echo "$name failed" >&2; exit 1; }
-    read -r wall user sys kb <"$log"
-    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
-    if [ -z "${WALL[$name]:-}" ] ||
-        awk -v a="$wall" -v b="${WALL[$name]}" 'BEGIN { exit !(a < b) }'; then
-        WALL[$name]=$wall
-        CPU[$name]=$cpu
-    fi
-    [ "$kb" -le "${PEAK[$name]:-0}" ] || PEAK[$name]=$kb
-}
+declare -A WALL CPU PEAK  # filled by once (common.sh)
 
 pak=$work/corpus.pak
 zip=$work/corpus.zip

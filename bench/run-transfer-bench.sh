@@ -22,68 +22,26 @@ for tool in zip unzip "$TIME"; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNEX_GUI=OFF -DVARNEX_TESTS=OFF \
-    -DVARNEX_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target varnex-cli -j"$(nproc)" >/dev/null
+# shellcheck source=bench/common.sh
+. "$ROOT/bench/common.sh"
+build_cli "$ROOT" "$BUILD"
 
 # --- corpus ---------------------------------------------------------------------------------
 CORPUS="$WORK/corpus"
-copy_tree() {  # copy_tree SRC DEST [find filters...]: regular files, no hidden names
-    local src="$1" dest="$2"
-    shift 2
-    mkdir -p "$dest"
-    (cd "$src" && find . -type f ! -path '*/.*' -regex '[ -~]*' "$@" -print0 |
-        xargs -0 cp --parents -t "$dest" 2>/dev/null || true)
-}
 if [ ! -f "$WORK/corpus.done" ]; then
     rm -rf "$WORK"
     mkdir -p "$CORPUS"
     copy_tree /usr/include "$CORPUS/include"
     copy_tree /usr/share/icons "$CORPUS/icons"
     copy_tree /usr/share/locale "$CORPUS/locale" -size -4M
-    # Shared libraries up to about 120 MB, each below 24 MB.
-    mkdir -p "$CORPUS/lib/x86_64"
-    total=0
-    while IFS= read -r -d '' lib; do
-        size=$(stat -c %s "$lib")
-        [ "$size" -lt $((24 << 20)) ] || continue
-        [ $((total + size)) -lt $((120 << 20)) ] || break
-        cp "$lib" "$CORPUS/lib/x86_64/"
-        total=$((total + size))
-    done < <(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -print0 | sort -z)
-    # The archive's names ignore ASCII case: keep one of any paths that differ only in case.
-    for kind in d f; do
-        (cd "$CORPUS" && find . -mindepth 1 -type $kind | sort |
-            awk '{ l = tolower($0); if (seen[l]++) print }' | tr '\n' '\0' | xargs -0 rm -rf)
-    done
+    copy_libraries "$CORPUS/lib/x86_64" 120
+    drop_case_twins "$CORPUS"
     touch "$WORK/corpus.done"
 fi
-files=$(find "$CORPUS" -type f | wc -l)
-dirs=$(find "$CORPUS" -type d | wc -l)
-bytes=$(du -sb "$CORPUS" | cut -f1)
-largest=$(find "$CORPUS" -type f -printf '%s\n' | sort -n | tail -1)
-echo "corpus: $files files in $dirs directories, $((bytes >> 20)) MiB, largest file $((largest >> 10)) KiB"
+corpus_summary "$CORPUS"
 
 # --- measuring ------------------------------------------------------------------------------
-# once NAME PREPARE COMMAND...: runs PREPARE (untimed), then COMMAND under time -v; keeps the
-# best wall time and the highest peak memory of NAME.
-declare -A WALL PEAK CPU
-once() {
-    local name="$1" prepare="$2" log="$WORK/time.log"
-    shift 2
-    eval "$prepare"
-    "$TIME" -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; echo "$name failed" >&2; exit 1; }
-    local wall kb cpu
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-        n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; print s }' "$log")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ {s += $2} END {print s}' "$log")
-    if [ -z "${WALL[$name]:-}" ] || awk "BEGIN {exit !($wall < ${WALL[$name]})}"; then
-        WALL[$name]=$wall
-        CPU[$name]=$cpu
-    fi
-    if [ "$kb" -gt "${PEAK[$name]:-0}" ]; then PEAK[$name]=$kb; fi
-}
+declare -A WALL CPU PEAK  # filled by once (common.sh)
 
 cat_corpus() { find "$CORPUS" -type f -print0 | xargs -0 cat >/dev/null; }
 cat_corpus  # warm the page cache for both sides alike
