@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
 #include "archive/File.h"
+#include "archive/StreamInflater.h"
 
 namespace varnex {
 namespace {
@@ -34,6 +34,10 @@ std::string WrongSize(uint64_t produced, uint32_t originalSize) {
 bool IsStreamedEntry(const FileEntry& file) {
     return file.storedSize > ENTRY_STREAM_THRESHOLD || file.originalSize > ENTRY_STREAM_THRESHOLD;
 }
+
+EntryStream::EntryStream(size_t window) : window_(window) {}
+
+EntryStream::~EntryStream() = default;
 
 EntryFault EntryStream::Fail(EntryFault fault, std::string detail) {
     detail_ = std::move(detail);
@@ -101,49 +105,38 @@ EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
 // The output is checked against the original size as it grows, so a stream that inflates to far
 // more than it should stops early and no more than the original size reaches the sink.
 EntryFault EntryStream::Inflate(const FileEntry& file, const Sink& sink) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return Fail(EntryFault::INFLATE_FAILED, "zlib: no memory");
+    if (!inflater_) inflater_ = std::make_unique<StreamInflater>();
+    if (!inflater_->IsReady()) return Fail(EntryFault::INFLATE_FAILED, "cannot inflate: no memory");
+    inflater_->Start();
     uint32_t done = 0;
     uint64_t produced = 0;
-    EntryFault fault = EntryFault::NONE;
     for (;;) {
-        if (stream.avail_in == 0 && done < file.storedSize) {
+        if (inflater_->NeedsInput() && done < file.storedSize) {
             size_t got = 0;
             if (!ReadNext(file, &done, &got)) {
-                fault =
-                    Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
-                break;
+                return Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
             }
-            stream.next_in = in_.data();
-            stream.avail_in = uInt(got);
+            inflater_->Give(in_.data(), got);
         }
-        stream.next_out = out_.data();
-        stream.avail_out = uInt(out_.size());
-        int result = inflate(&stream, Z_NO_FLUSH);
-        size_t got = out_.size() - stream.avail_out;
+        size_t got = 0;
+        InflateStep step = inflater_->Run(out_.data(), out_.size(), &got, done == file.storedSize);
         produced += got;
         if (produced > file.originalSize) {
-            fault = Fail(EntryFault::SIZE_MISMATCH, result == Z_STREAM_END
-                                                        ? WrongSize(produced, file.originalSize)
-                                                        : TooLong(file.originalSize));
-            break;
+            return Fail(EntryFault::SIZE_MISMATCH, step == InflateStep::END
+                                                       ? WrongSize(produced, file.originalSize)
+                                                       : TooLong(file.originalSize));
         }
-        if (got && !sink(out_.data(), got)) {
-            fault = Fail(EntryFault::WRITE_FAILED, "cannot be written");
-            break;
+        if (got && !sink(out_.data(), got))
+            return Fail(EntryFault::WRITE_FAILED, "cannot be written");
+        if (step == InflateStep::END) break;
+        if (step == InflateStep::DAMAGED) {
+            return Fail(EntryFault::INFLATE_FAILED, "cannot inflate: " + inflater_->Error());
         }
-        if (result == Z_STREAM_END) break;
-        if (result == Z_OK) continue;
-        std::string message = stream.msg ? stream.msg : "damaged stream";
-        if (result == Z_BUF_ERROR) message = "the stream ends early";
-        fault = Fail(EntryFault::INFLATE_FAILED, "cannot inflate: " + message);
-        break;
     }
-    inflateEnd(&stream);
-    if (fault == EntryFault::NONE && produced != file.originalSize) {
-        fault = Fail(EntryFault::SIZE_MISMATCH, WrongSize(produced, file.originalSize));
+    if (produced != file.originalSize) {
+        return Fail(EntryFault::SIZE_MISMATCH, WrongSize(produced, file.originalSize));
     }
-    return fault;
+    return EntryFault::NONE;
 }
 
 bool WriteFully(int fd, const void* data, size_t size) {

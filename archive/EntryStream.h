@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace varnex {
 
 class Archive;
 class DataBuffer;
+class StreamInflater;
 struct FileEntry;
 
 /// Entries with more stored or original bytes than this are streamed rather than held whole.
@@ -41,7 +43,8 @@ class EntryStream {
     using Sink = std::function<bool(const uint8_t* data, size_t size)>;
 
     /// A stream whose read and inflate windows hold `window` bytes each.
-    explicit EntryStream(size_t window = ENTRY_STREAM_WINDOW) : window_(window) {}
+    explicit EntryStream(size_t window = ENTRY_STREAM_WINDOW);
+    ~EntryStream();
 
     /// Hands `file`'s uncompressed contents to `sink` in order; NONE when they came to exactly
     /// the original size. A fault stops at once; what the sink got so far is then not the file.
@@ -61,6 +64,7 @@ class EntryStream {
     size_t window_;
     std::vector<uint8_t> in_;
     std::vector<uint8_t> out_;
+    std::unique_ptr<StreamInflater> inflater_;  // made at the first compressed entry
     size_t peak_ = 0;
     std::string detail_;
 };
