@@ -107,7 +107,7 @@ void RegisterAdd(CLI::App& app, int& exitCode) {
                      "Compression level: -1 the default (6), 0 stored plain, 1 to 9")
         ->check(CLI::Range(-1, 9));
     verb->add_flag("--replace", args->replace, "Replace the data of files that exist already");
-    verb->add_flag("--recursive", args->recursive, "Take the sub-directories of directories too");
+    verb->add_flag("-r,--recursive", args->recursive, "Take the sub-directories of directories too");
     verb->add_flag("--stop-on-error", args->stopOnError, "Stop at the first file that fails");
     AddVerboseFlag(verb, args->verbose, "Name every file and directory passed over, and why");
     verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();

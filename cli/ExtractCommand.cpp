@@ -194,7 +194,7 @@ void RegisterExtract(CLI::App& app, int& exitCode) {
     verb->add_option("-C,--directory", args->directory,
                      "Target directory, made level by level (default: the current one)");
     verb->add_flag("--flat", args->flat, "Write every file straight into the target directory");
-    verb->add_flag("--overwrite", args->overwrite,
+    verb->add_flag("-o,--overwrite", args->overwrite,
                    "Replace files that exist already (a link there is replaced, not followed)");
     verb->add_option("--type", args->type,
                      "Only files with this extension (\"txt\" or \".txt\", case ignored)");

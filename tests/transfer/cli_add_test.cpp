@@ -27,15 +27,19 @@ std::string MakeSource(const TempDir& dir) {
 
 TEST(CliAdd, MakesANewArchiveThatExtractsToTheSameTree) {
     TempDir dir;
-    std::string src = MakeSource(dir), pak = dir / "new.pak";
-    CliResult r = RunCli({"add", "--recursive", pak, src});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "3 imported, 0 passed over, 0 failed\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ArchiveFilePaths(pak), (Names{"src\\a.txt", "src\\empty", "src\\sub\\b.bin"}));
-    EXPECT_EQ(ReadAll(pak).substr(0, 4), "DOCP");
-    ASSERT_EQ(RunCli({"extract", "-C", dir / "out", pak}).code, 0);
-    EXPECT_EQ(TreeContents(dir / "out/src"), TreeContents(src));
+    std::string src = MakeSource(dir);
+    for (const char* recursive : {"--recursive", "-r"}) {
+        SCOPED_TRACE(recursive);
+        std::string pak = dir / (std::string("new") + recursive + ".pak"), out = pak + ".out";
+        CliResult r = RunCli({"add", recursive, pak, src});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "3 imported, 0 passed over, 0 failed\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ArchiveFilePaths(pak), (Names{"src\\a.txt", "src\\empty", "src\\sub\\b.bin"}));
+        EXPECT_EQ(ReadAll(pak).substr(0, 4), "DOCP");
+        ASSERT_EQ(RunCli({"extract", "-C", out, pak}).code, 0);
+        EXPECT_EQ(TreeContents(out + "/src"), TreeContents(src));
+    }
 }
 
 TEST(CliAdd, IntoLevelAndReplace) {
