@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Compression and inflation speed of the CLI against the usual tools, on one corpus of about
 # 250 MiB of files already on this machine (headers, icons, shared libraries):
-#  add      `varnex-cli add --recursive` + sync   against `tar -cf - | pigz -6` + sync (<= 0.5)
+#  add      `varnex-cli add --recursive` + sync   against `tar -cf - | pigz -6` + sync (<= 0.4)
 #  size     the archive                           against `zip -r -6`'s zip          (<= 1.0)
-#  extract  `varnex-cli extract` of everything    against `7zz x` of that zip        (<= 0.3)
-#  test     `varnex-cli test`                     against `7zz t` of that zip        (<= 0.3)
+#  extract  `varnex-cli extract` of everything    against `7zz x` of that zip        (<= 0.25)
+#  test     `varnex-cli test`                     against `7zz t` of that zip        (<= 0.2)
 # Each pair runs interleaved, the side going first alternating; the best wall time of each side
 # counts, printed with the processor time (user + system) of that run and the side's peak memory
 # (limits: add and extract 4 x largest file + 64 MiB, test 64 MiB).
+# Then one entry of 4 GiB - 1 byte (zeros, the most an entry holds) is extracted and tested once
+# per side: streamed, each must stay under 64 MiB. Its archive is made once from a sparse file and
+# kept (4 MiB); the extracted copy (4 GiB on disk) is removed at once.
 # Needs: pigz, zip, 7zz (package 7zip), GNU time (package time); scripts/install-deps pigz 7zip.
 # Environment: VARNEX_BENCH_BUILD (build directory, default build-bench), VARNEX_BENCH_DIR (work
-# directory, about 1.5 GiB free; default $TMPDIR/varnex-compression-bench), VARNEX_BENCH_RUNS
-# (runs per side, default 3), VARNEX_BENCH_BASELINE (another varnex-cli, e.g. an older build,
-# timed in the same rounds for a before/after comparison).
+# directory, about 1.5 GiB free, 4 GiB more for a moment; default
+# $TMPDIR/varnex-compression-bench), VARNEX_BENCH_RUNS (runs per side, default 3),
+# VARNEX_BENCH_BIG (0 leaves out the 4 GiB entry), VARNEX_BENCH_BASELINE (another varnex-cli,
+# e.g. an older build, timed in the same rounds for a before/after comparison).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARNEX_BENCH_BUILD:-$root/build-bench}
 work=${VARNEX_BENCH_DIR:-${TMPDIR:-/tmp}/varnex-compression-bench}
 runs=${VARNEX_BENCH_RUNS:-3}
 baseline=${VARNEX_BENCH_BASELINE:-}
+big=${VARNEX_BENCH_BIG:-1}
 TIME=/usr/bin/time
 
 for tool in pigz zip 7zz tar "$TIME"; do
@@ -96,6 +101,25 @@ for side in "${sides[@]}"; do
 done
 rm -rf out "$tgz"
 
+# --- one entry of 4 GiB - 1 byte: memory stays that of the windows -----------------------------
+if [ "$big" != 0 ]; then
+    if [ ! -f "$work/big.done" ]; then
+        echo "making the archive of a 4 GiB entry (once) ..."
+        rm -rf big big.pak
+        mkdir big
+        truncate -s 4294967295 big/zeros.bin  # sparse: no disk space until written out
+        "$cli" add --level 1 big.pak big/zeros.bin >/dev/null
+        rm -rf big
+        touch "$work/big.done"
+    fi
+    for side in "${sides[@]}"; do
+        once "extract-big-$side" "rm -rf bigout" "$(bin "$side")" extract -C bigout big.pak
+        [ "$(stat -c %s bigout/zeros.bin)" = 4294967295 ] || { echo "$side: 4 GiB entry cut" >&2; exit 1; }
+        rm -rf bigout
+        once "test-big-$side" ":" "$(bin "$side")" test big.pak
+    done
+fi
+
 # --- report ------------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v r="$1" -v l="$2" 'BEGIN { print (r <= l ? "ok" : "MISS") }'; }
@@ -109,9 +133,9 @@ row() {  # row LABEL OURS THEIRS TARGET
 }
 for side in "${sides[@]}"; do
     echo "$side: $(bin "$side")"
-    row "  add vs pigz -6" "add-$side" pigz 0.5
-    row "  extract vs 7zz x" "extract-$side" 7zz-x 0.3
-    row "  test vs 7zz t" "test-$side" 7zz-t 0.3
+    row "  add vs pigz -6" "add-$side" pigz 0.4
+    row "  extract vs 7zz x" "extract-$side" 7zz-x 0.25
+    row "  test vs 7zz t" "test-$side" 7zz-t 0.2
     r=$(ratio "$(stat -c %s "$(pak_of "$side")")" "$(stat -c %s "$zip")")
     printf '  %-20s %8d MiB against %d MiB: %s (target 1.0) %s\n' "size vs zip -r -6" \
         $(($(stat -c %s "$(pak_of "$side")") >> 20)) $(($(stat -c %s "$zip") >> 20)) "$r" \
@@ -121,6 +145,12 @@ for side in "${sides[@]}"; do
         [ "$op" = test ] && limit=$((64 << 10))
         printf '  peak memory %-8s %5d MiB (limit %d MiB) %s\n' "$op" $((PEAK[$op-$side] >> 10)) \
             $((limit >> 10)) "$(verdict "${PEAK[$op-$side]}" "$limit")"
+    done
+    [ "$big" != 0 ] || continue
+    for op in extract test; do
+        printf '  4 GiB entry %-8s %5d MiB (limit 64 MiB) %s, %8.2fs (%6.2fs)\n' "$op" \
+            $((PEAK[$op-big-$side] >> 10)) "$(verdict "${PEAK[$op-big-$side]}" $((64 << 10)))" \
+            "${WALL[$op-big-$side]}" "${CPU[$op-big-$side]}"
     done
 done
 printf 'peak memory: pigz %d MiB, 7zz x %d MiB, 7zz t %d MiB\n' $((PEAK[pigz] >> 10)) \
