@@ -142,7 +142,8 @@ size_t RemoveFolderTree(Archive& archive, std::string_view path) {
 const char* RenameFolderTree(Archive& archive, std::string_view path, std::string_view newName) {
     std::vector<FolderEntry*> moving = FoldersAtOrBelow(archive, path);
     if (moving.empty()) return "no such folder";
-    if (const char* reason = CheckFolderPath(newName)) return reason;
+    // Every level named here is made now, so each must be a name Windows can hold.
+    if (const char* reason = CheckNewFolderPath(newName)) return reason;
     std::string level(newName);
     std::replace(level.begin(), level.end(), '/', '\\');
     size_t separator = path.rfind('\\');
@@ -156,7 +157,11 @@ const char* RenameFolderTree(Archive& archive, std::string_view path, std::strin
         std::string_view name = NameOf(folder);
         names.push_back(std::string(name.substr(0, parentLength)) + level +
                         std::string(name.substr(path.size())));
-        if (names.back().size() > MAX_NAME_LENGTH) return "longer than 255 bytes";
+        if (names.back().size() > MAX_NAME_LENGTH) {
+            return newPath.size() > MAX_NAME_LENGTH
+                       ? "a folder's whole path may not be longer than 255 bytes"
+                       : "a folder below would get a whole path longer than 255 bytes";
+        }
     }
     // Only what stays behind can clash: the moved folders and their files move together.
     std::unordered_set<const FolderEntry*> moved(moving.begin(), moving.end());

@@ -96,8 +96,9 @@ size_t RemoveFolders(Archive& archive, const std::vector<FolderEntry*>& folders)
 /// their files; returns the files removed.
 size_t RemoveFolderTree(Archive& archive, std::string_view path);
 /// Renames the folder at `path` (a record or an implied level) with every folder below it: its
-/// last level becomes `newName`, which may hold '\' or '/' to move it deeper. Only that level of
-/// each record changes. Returns none when done, else why nothing changed.
+/// last level becomes `newName`, which may hold '\' or '/' to move it deeper; a rename that the
+/// user names checks CheckNewName first. Only that level of each record changes. Returns none
+/// when done, else why nothing changed.
 [[nodiscard]] const char* RenameFolderTree(Archive& archive, std::string_view path,
                                            std::string_view newName);
 

@@ -68,7 +68,7 @@ bool ChooseTarget(const Archive& archive, const AddArgs& args, ImportTarget* tar
     target->folder = archive.FindFolder(target->folderPath.c_str());
     if (target->folder) return true;
     target->folderIsImplicit = true;
-    return CheckNewName(args.archive, target->folderPath);
+    return CheckNewFolderName(args.archive, archive, target->folderPath);
 }
 
 int RunAdd(const AddArgs& args) {

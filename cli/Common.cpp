@@ -161,13 +161,14 @@ bool NameAccepted(const std::string& archiveFile, std::string_view name, const c
     return false;
 }
 
-bool CheckNewName(const std::string& archiveFile, const std::string& name) {
-    return NameAccepted(archiveFile, name, CheckFolderPath(name));
+bool CheckNewFolderName(const std::string& archiveFile, const Archive& archive,
+                        const std::string& path) {
+    return NameAccepted(archiveFile, path, CheckNewFolderPath(path, &archive));
 }
 
 bool CheckNewFolder(const std::string& archiveFile, const Archive& archive,
                     const std::string& path) {
-    return CheckNewName(archiveFile, path) &&
+    return CheckNewFolderName(archiveFile, archive, path) &&
            NameAccepted(archiveFile, path, CheckFolderFileClash(archive, path));
 }
 

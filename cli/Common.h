@@ -33,8 +33,10 @@ void AddVerboseFlag(CLI::App* verb, bool& verbose, const std::string& descriptio
 /// True when `reason` is none; else prints that `name` (archive bytes) is refused for it.
 [[nodiscard]] bool NameAccepted(const std::string& archiveFile, std::string_view name,
                                 const char* reason);
-/// Checks a folder path or name that is about to be stored; prints why not and returns false.
-[[nodiscard]] bool CheckNewName(const std::string& archiveFile, const std::string& name);
+/// Checks a folder path about to be made in `archive` by the naming rules for its new levels;
+/// prints why not and returns false.
+[[nodiscard]] bool CheckNewFolderName(const std::string& archiveFile, const Archive& archive,
+                                      const std::string& path);
 /// Checks a folder path about to be made: the naming rule, then no file on any of its levels.
 [[nodiscard]] bool CheckNewFolder(const std::string& archiveFile, const Archive& archive,
                                   const std::string& path);

@@ -110,7 +110,7 @@ bool ToNewName(const std::string& path, const std::string& typed, std::string* n
         PrintError(path, "'" + typed + "': NEW must be one name, without '\\' or '/'");
         return false;
     }
-    return NameAccepted(path, *name, CheckFileName(*name));
+    return NameAccepted(path, *name, CheckNewName(*name));
 }
 
 // True when `target` already names a file other than `self`. An entry of the other kind is a

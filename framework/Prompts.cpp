@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <memory>
 
 #include "framework/Dialog.h"
 #include "framework/FrameWnd.h"
@@ -81,13 +82,34 @@ QString RunFileDialog(QFileDialog& dialog, const QStringList& filters) {
     return dialog.selectedFiles().value(0);
 }
 
+// A label wraps only where a line may break, so a long name would run past the box's edge. A
+// zero-width space after each character of a long unbroken run lets it wrap anywhere.
+QString WrappableText(const QString& text) {
+    constexpr int kLongRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongRun && !c.isHighSurrogate()) out += QChar(0x200B);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text,
+                                           const QString& caption, unsigned type) {
+    auto box = std::make_unique<QMessageBox>(IconOf(type), caption, WrappableText(text),
+                                             ButtonsOf(type), parent);
+    box->setObjectName(QStringLiteral("messageBox"));
+    return box;
+}
 
 int CQtPrompts::MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            unsigned type) {
-    QMessageBox box(IconOf(type), caption, text, ButtonsOf(type), parent);
-    box.setObjectName(QStringLiteral("messageBox"));
-    return AnswerOf(box.exec());
+    return AnswerOf(NewMessageBox(parent, text, caption, type)->exec());
 }
 
 QString CQtPrompts::GetOpenFileName(QWidget* parent, const QString& title,

@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 class CDialog;
 
@@ -68,6 +70,11 @@ class CQtPrompts : public CUserPrompts {
     int RunModal(CDialog& dialog) override;
     void Beep() override;
 };
+
+/// The message box CQtPrompts::MessageBox runs, not yet shown. A long name in `text` wraps
+/// rather than running past the box's edge, so no part of the text is cut off.
+[[nodiscard]] std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text,
+                                                         const QString& caption, unsigned type);
 
 /// The prompts in use (the real dialogs unless replaced).
 [[nodiscard]] CUserPrompts& AfxGetPrompts();

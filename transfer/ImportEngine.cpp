@@ -16,6 +16,12 @@ namespace {
 
 const char* const kNoCp1252 = "the name has no Windows-1252 form";
 
+// Why a disk name cannot name an entry: an entry the archive holds already keeps its name, so
+// only a name made now must be one Windows can hold.
+const char* NameRefused(const std::string& name, bool held) {
+    return held ? CheckFileName(name) : CheckNewName(name);
+}
+
 }  // namespace
 
 // The part of a file's import done off the caller's thread, and what came of it.
@@ -288,7 +294,7 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
     std::string name, reason;
     if (!Utf8ToCp1252(LastComponent(path), &name)) {
         reason = kNoCp1252;
-    } else if (const char* refused = CheckFileName(name)) {
+    } else if (const char* refused = NameRefused(name, archive_.FindFile(name.c_str(), folder))) {
         reason = refused;  // never cut: a cut name could meet another file's name
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FILE, path, reason, true);
@@ -351,12 +357,13 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
     std::string name, folderName, reason;
     if (!Utf8ToCp1252(utf8Name, &name)) {
         reason = kNoCp1252;
-    } else if (const char* refused = CheckFileName(name)) {
-        reason = refused;  // one level: no separator inside it
     } else {
         folderName = parent ? std::string(parent->name) + '\\' + name : name;
-        // Never cut: deeper levels would merge into the cut folder.
-        if (const char* tooLong = CheckFolderPath(folderName)) reason = tooLong;
+        if (const char* refused = NameRefused(name, archive_.HasFolderAtOrBelow(folderName))) {
+            reason = refused;  // one level: no separator inside it
+        } else if (const char* tooLong = CheckFolderPath(folderName)) {
+            reason = tooLong;  // never cut: deeper levels would merge into the cut folder
+        }
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FOLDER, path, reason, false);
     if (const Claim* first = run_->ClaimPath(folderName, {path, found.device, found.inode, true})) {

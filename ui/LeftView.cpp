@@ -3,8 +3,6 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-#include <algorithm>
-
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
 #include "archive/FolderTree.h"
@@ -184,7 +182,7 @@ void CLeftView::OnInsertFolder() {
             break;
         }
     }
-    if (const char* reason = varnex::CheckFolderPath(path)) {
+    if (const char* reason = varnex::CheckNewFolderPath(path, &doc->archive)) {
         RefuseLabelLater(this,
                          QStringLiteral("ERROR: Cannot insert a folder into %1: %2.")
                              .arg(parent->IsRoot() ? QStringLiteral("[Root]") : Quoted(parentPath),
@@ -251,10 +249,11 @@ bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& te
         refusal = QStringLiteral("the name has no Windows-1252 form");
     } else if (name == node->Name()) {
         return false;  // unchanged
+    } else if (const char* bad = varnex::CheckNewName(name)) {
+        // One level only: a separator would move the folder below a level made on the way.
+        refusal = QString::fromUtf8(bad);
     } else if (const char* reason = varnex::RenameFolderTree(doc->archive, oldPath, name)) {
-        std::string level = name;
-        std::replace(level.begin(), level.end(), '/', '\\');
-        refusal = ClashOf(ChildPath(node->Parent()->Path(), level));
+        refusal = ClashOf(ChildPath(node->Parent()->Path(), name));
         if (refusal.isEmpty()) refusal = QString::fromUtf8(reason);
     }
     if (!refusal.isEmpty()) {
@@ -262,7 +261,6 @@ bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& te
                                    .arg(Quoted(oldPath), text, refusal));
         return false;
     }
-    std::replace(name.begin(), name.end(), '/', '\\');
     const std::string newPath = ChildPath(node->Parent()->Path(), name);
     doc->SetModifiedFlag(true);
     // The tree is remade once the label editor is closed: it still belongs to the old items.

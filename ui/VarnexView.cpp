@@ -212,7 +212,7 @@ bool CVarnexView::OnEndLabelEdit(int row, const QString& text) {
         refusal = QStringLiteral("the name has no Windows-1252 form");
     } else if (name == std::string_view(file->name, file->nameLength)) {
         return false;  // unchanged
-    } else if (const char* reason = varnex::CheckFileName(name)) {
+    } else if (const char* reason = varnex::CheckNewName(name)) {
         refusal = QString::fromUtf8(reason);
     } else if (const varnex::FileEntry* other = doc->archive.FindFile(name.c_str(), file->folder);
                other != nullptr && other != file) {

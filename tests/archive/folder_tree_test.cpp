@@ -172,6 +172,10 @@ TEST(FolderTree, RenameKeepsTheFilesWithTheirFolders) {
 
 TEST(FolderTree, RenameRefusalsChangeNothing) {
     const std::string deep = "maps\\" + std::string(250, 'd');
+    const std::string high = std::string(200, 'h') + "\\x";
+    const char* const kDevice =
+        "Windows cannot hold this name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, "
+        "with any extension)";
     struct Case {
         std::vector<std::string> folders;
         std::vector<std::string> rootFiles;
@@ -185,9 +189,21 @@ TEST(FolderTree, RenameRefusalsChangeNothing) {
         {{"maps"}, {"a"}, "maps", "a\\b", "a file of that name exists"},
         {{"maps"}, {}, "maps", "a\\\\b", "an empty folder level"},
         {{"maps"}, {}, "maps", "..", "'.' and '..' are not allowed as names"},
-        {{"maps"}, {}, "maps", "c:", "a name may not hold ':'"},
+        {{"maps"}, {}, "maps", "c:", "Windows cannot hold this name (it holds ':')"},
+        {{"maps"}, {}, "maps", "date.", "Windows cannot hold this name (it ends in a dot)"},
+        {{"maps"}, {}, "maps", "old\\Nul.txt", kDevice},
         {{"maps"}, {}, "maps", "", "the name is empty"},
-        {{"maps", deep}, {}, "maps", "mapsmaps", "longer than 255 bytes"},
+        {{"maps", deep},
+         {},
+         "maps",
+         "mapsmaps",
+         "a folder below would get a whole path longer than 255 bytes"},
+        {{high},
+         {},
+         high,
+         std::string(56, 'n'),
+         "a folder's whole path may not be longer than 255 bytes"},
+        {{"maps"}, {}, "maps", std::string(256, 'n'), "a name may not be longer than 255 bytes"},
         {{"maps"}, {}, "map", "x", "no such folder"},
         {{"maps"}, {}, "", "x", "no such folder"},
     };

@@ -140,7 +140,7 @@ TEST(CliNames, ErrorMessagesShowTypedNamesAndPathsEscaped) {
           "\x9B"
           "31m"},
          ": \\x9b31m: the name has no Windows-1252 form"},
-        {{"mkdir", pak, "a\t:b"}, ": a\\t:b: a name may not hold ':'"},
+        {{"mkdir", pak, "a\t:b"}, ": a\\t:b: Windows cannot hold this name"},
         {{"list", hostilePak}, "varnex-cli: " + dir.path() + "/\\x1b]0;t\\x07.pak: "},
         {{"\x1b[2J"}, "varnex-cli: \\x1b[2J: unknown command"},
         {{"list", pak, "--\x1b[2J"}, "--\\x1b[2J"},
@@ -156,11 +156,15 @@ TEST(CliNames, ErrorMessagesShowTypedNamesAndPathsEscaped) {
 
 TEST(CliNames, ProgressBarShowsTheEntryEscaped) {
     test::TempDir dir;
-    std::string name = "\x1b]0;pwned\a\x1b[2J.txt";
+    // C0 controls are refused in a new name (Windows cannot hold them); the C1 control OSC
+    // (U+009D) and DEL are names Windows holds, so the bar shows this one.
+    std::string name =
+        "\xC2\x9D"
+        "0;pwned\x7F.txt";
     test::WriteAll(dir / name, "data");
     test::CliResult r = test::RunCliOnTerminal({"add", dir / "n.pak", dir / name});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("\\x1b]0;pwned\\x07\\x1b[2J.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x9d0;pwned\\x7f.txt"), std::string::npos) << r.err;
     // The bar's own ESC [ K, which clears its line, is the only sequence allowed through.
     std::string rest = r.err;
     for (size_t at; (at = rest.find("\x1b[K")) != std::string::npos;) rest.erase(at, 3);

@@ -87,6 +87,61 @@ TEST(CliAdd, FailuresGoOnOrStopAndExitOne) {
     EXPECT_EQ(ArchiveFilePaths(dir / "stop.pak"), Names{"one.txt"});
 }
 
+// The game runs on Windows: a name made by an import must be one Windows can hold. Each refused
+// disk object is named with the reason and the rest goes in.
+TEST(CliAdd, NamesWindowsCannotHoldAreRefusedOneByOne) {
+    TempDir dir;
+    std::string src = dir / "src", pak = dir / "w.pak";
+    MakeDirs(src + "/AUX");
+    MakeDirs(src + "/ok");
+    for (const char* name : {"a|b.txt", "CON", "nul.txt", "date.", "sp ", "fine.txt", "AUX/in.txt",
+                             "ok/q?.txt", "ok/Com1.tar.gz", "ok/in.txt"}) {
+        WriteAll(src + "/" + name, name);
+    }
+    CliResult r = RunCli({"add", "--recursive", pak, src});
+    EXPECT_EQ(r.code, 1);
+    for (const char* name :
+         {"a|b.txt", "CON", "nul.txt", "date.", "sp ", "ok/q?.txt", "ok/Com1.tar.gz"}) {
+        EXPECT_NE(r.err.find(src + "/" + name +
+                             ": ERROR: Failed to insert new file! (Windows cannot hold this name"),
+                  std::string::npos)
+            << name << "\n"
+            << r.err;
+    }
+    EXPECT_NE(r.err.find(src + "/AUX: ERROR: Failed to insert new folder! (Windows cannot hold"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ArchiveFilePaths(pak), (Names{"src\\fine.txt", "src\\ok\\in.txt"}));
+    EXPECT_EQ(ArchiveFolders(pak), (Names{"src", "src\\ok"}));
+
+    // --into makes its folder: the same rule, and the run does not start.
+    CliResult into = RunCli({"add", "--into", "maps/lpt1.x", pak, src + "/fine.txt"});
+    EXPECT_EQ(into.code, 2);
+    EXPECT_NE(into.err.find("maps\\lpt1.x: Windows cannot hold this name"), std::string::npos)
+        << into.err;
+    EXPECT_EQ(ArchiveFolders(pak), (Names{"src", "src\\ok"}));
+}
+
+// Names the archive holds already are not made by an import: it still goes into them and
+// replaces their files.
+TEST(CliAdd, NamesTheArchiveHoldsAlreadyStayUsable) {
+    TempDir dir;
+    std::string pak = dir / "held.pak";
+    ASSERT_TRUE(MakeArchive(pak, {"CON", "AUX"}, {{"CON\\nul.txt", "old"}}));
+    MakeDirs(dir / "d/AUX");
+    WriteAll(dir / "d/nul.txt", "new");
+    WriteAll(dir / "d/AUX/x.txt", "x");
+    CliResult replace = RunCli({"add", "--into", "con", "--replace", pak, dir / "d/nul.txt"});
+    EXPECT_EQ(replace.code, 0) << replace.err;
+    EXPECT_EQ(ArchiveContents(pak, "CON\\nul.txt"), "new");
+    CliResult folder = RunCli({"add", "--recursive", pak, dir / "d/AUX"});
+    EXPECT_EQ(folder.code, 0) << folder.err;
+    EXPECT_EQ(ArchiveFilePaths(pak), (Names{"AUX\\x.txt", "CON\\nul.txt"}));
+    CliResult below = RunCli({"add", "--into", "CON/made", pak, dir / "d/AUX/x.txt"});
+    EXPECT_EQ(below.code, 0) << below.err;
+    EXPECT_EQ(ArchiveFolders(pak), (Names{"AUX", "CON", "CON\\made"}));
+}
+
 TEST(CliAdd, ARunThatImportsNothingMakesNoArchive) {
     TempDir dir;
     WriteAll(dir / "ok.txt", "ok");

@@ -101,6 +101,28 @@ TEST(CliExtractSelect, PathsFoldersWildcardsAndTheTree) {
     }
 }
 
+// Names Windows cannot hold, in an archive another tool made: the rule for names made now never
+// stops an archive that holds them from being listed, tested and extracted.
+TEST(CliExtractSelect, StoredNamesWindowsCannotHoldStillListTestAndExtract) {
+    TempDir dir;
+    std::string pak = dir / "held.pak", out = dir / "out";
+    WriteAll(pak, HostileArchive({"CON", "aux\\a|b"}, {{1, "nul.txt", "n"},
+                                                       {0, "date.", "d"},
+                                                       {0, "a|b<c>\"*?.txt ", "w"},
+                                                       {2, "Com1.tar.gz", "c"}}));
+    CliResult list = RunCli({"list", pak});
+    EXPECT_EQ(list.code, 0) << list.err;
+    for (const char* shown : {"CON\\nul.txt", "date.", "a|b<c>\"*?.txt ", "aux\\a|b\\Com1"}) {
+        EXPECT_NE(list.out.find(shown), std::string::npos) << shown << "\n" << list.out;
+    }
+    CliResult test = RunCli({"test", pak});
+    EXPECT_EQ(test.code, 0) << test.err;
+    CliResult r = RunCli({"extract", "-C", out, pak});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TreeContents(out),
+              (Names{"CON/nul.txt=n", "aux/a|b/Com1.tar.gz=c", "a|b<c>\"*?.txt =w", "date.=d"}));
+}
+
 TEST(CliExtractSelect, ErrorsNameThePathAndTheCause) {
     TempDir dir;
     std::string pak = dir / "m.pak", file = dir / "afile";

@@ -492,9 +492,9 @@ TEST(ImportNames, NamesAnArchiveCannotHoldAreRefusedNeverCut) {
                                }));
     EXPECT_EQ(asked.reasons, (std::vector<std::string>{
                                  CheckFolderPath(cp + "\\" + c),
-                                 CheckFileName("back\\slash.txt"),
-                                 CheckFileName("co:lon.txt"),
-                                 CheckFileName("sub\\dir"),
+                                 CheckNewName("back\\slash.txt"),
+                                 CheckNewName("co:lon.txt"),
+                                 CheckNewName("sub\\dir"),
                              }));
     EXPECT_EQ(Sorted(FolderNames(archive)), (std::vector<std::string>{"src", "src\\" + a, cp}));
     EXPECT_EQ(ArchiveTree(archive),

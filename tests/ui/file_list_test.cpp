@@ -137,6 +137,9 @@ TEST_F(FileListTest, ARenamedRowMovesToItsPlaceAndShowsItsNewType) {
 }
 
 TEST_F(FileListTest, RefusedFileRenamesChangeNothingAndSayWhy) {
+    const QString kDevice = QStringLiteral(
+        "Windows cannot hold this name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, with "
+        "any extension).");
     struct Case {
         QString typed;
         QString message;  // empty: refused without a message
@@ -145,11 +148,17 @@ TEST_F(FileListTest, RefusedFileRenamesChangeNothingAndSayWhy) {
         {"", ""},
         {"One.TXT", "the folder holds the file \"one.txt\"."},
         {"sub", "a folder of that name exists."},
-        {"a/b", "a file name may not hold '\\' or '/'."},
-        {"a\\b", "a file name may not hold '\\' or '/'."},
-        {"c:d", "a name may not hold ':'."},
+        {"a/b", "a new name must be one name, without '\\' or '/'."},
+        {"a\\b", "a new name must be one name, without '\\' or '/'."},
+        {"c:d", "Windows cannot hold this name (it holds ':')."},
+        {"a|b<c>\"*?.txt ", "Windows cannot hold this name (it holds '|')."},
+        {"date.", "Windows cannot hold this name (it ends in a dot)."},
+        {"two.txt ", "Windows cannot hold this name (it ends in a space)."},
+        {"CON.txt", kDevice},
+        {"nul", kDevice},
+        {"Com1.tar.gz", kDevice},
         {"..", "'.' and '..' are not allowed as names."},
-        {QString(256, 'n'), "longer than 255 bytes."},
+        {QString(256, 'n'), "a name may not be longer than 255 bytes."},
         {"\u4e2d", "the name has no Windows-1252 form."},
     };
     StartOn([](varnex::Archive& archive) {

@@ -170,6 +170,40 @@ TEST_F(FolderTreeTest, InsertFolderPicksAFreeNameAndEditsItsLabel) {
               "New Folder (3))");
 }
 
+// A new folder is named in its label editor: the name typed there meets the rules of every
+// rename, and a parent too deep for "New Folder" says which limit stops it.
+TEST_F(FolderTreeTest, ANewFolderIsNamedByTheRulesAndADeepParentSaysWhy) {
+    const std::string deep(245, 'd');
+    StartOn([&](varnex::Archive& archive) {
+        archive.InsertFolder("maps");
+        archive.InsertFolder(deep.c_str());
+    });
+    Select("maps");
+    ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_INSERT_FOLDER));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Nul.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Drain();
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"ERROR: Cannot rename \"maps\\New Folder\" to \"Nul.txt\": Windows "
+                          "cannot hold this name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name "
+                          "devices, with any extension)."});
+    EXPECT_NE(Archive().FindFolder("maps\\New Folder"), nullptr);
+    EXPECT_EQ(Archive().FindFolder("maps\\Nul.txt"), nullptr);
+    EXPECT_EQ(Tree()->GetSelectedPath(), "maps\\New Folder");
+
+    prompts.asked.clear();
+    Select(deep);
+    ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_INSERT_FOLDER));
+    Drain();
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{QStringLiteral("ERROR: Cannot insert a folder into \"%1\": a folder's "
+                                         "whole path may not be longer than 255 bytes.")
+                              .arg(QString::fromStdString(deep))});
+    EXPECT_EQ(FolderNames(Archive()).size(), 3u);
+}
+
 TEST_F(FolderTreeTest, RenameFolderTakesEverythingBelowAlong) {
     StartOn([](varnex::Archive& archive) {
         archive.InsertFolder("maps");
@@ -191,12 +225,22 @@ TEST_F(FolderTreeTest, RenameFolderTakesEverythingBelowAlong) {
     EXPECT_EQ(Tree()->GetSelectedPath(), "levels");
     EXPECT_TRUE(Doc()->IsModified());
 
-    // A label with separators moves the folder deeper, and the tree shows it there at once.
+    // A label with separators would move the folder below levels made on the way: refused,
+    // with the tree, the records and the status bar's counts as they were.
     Select("sounds");
+    RenameSelected("a\\b");
     RenameSelected("levels/x\\sounds");
-    EXPECT_NE(Archive().FindFolder("levels\\x\\sounds"), nullptr);
-    EXPECT_EQ(Tree()->GetSelectedPath(), "levels\\x\\sounds");
-    EXPECT_EQ(TreeText(), "[Root](implied*(below),levels(x(sounds,y)),mapsx)");
+    EXPECT_EQ(prompts.Messages(),
+              (QStringList{"ERROR: Cannot rename \"sounds\" to \"a\\b\": a new name must be one "
+                           "name, without '\\' or '/'.",
+                           "ERROR: Cannot rename \"sounds\" to \"levels/x\\sounds\": a new name "
+                           "must be one name, without '\\' or '/'."}));
+    EXPECT_NE(Archive().FindFolder("sounds"), nullptr);
+    EXPECT_EQ(Tree()->GetSelectedPath(), "sounds");
+    EXPECT_EQ(TreeText(), "[Root](implied*(below),levels(x(y)),mapsx,sounds)");
+    RunIdle();
+    EXPECT_EQ(Frame()->GetPaneText(2), "6 Folders");
+    prompts.asked.clear();
 
     // An implied level takes the folders below it along and stays implied.
     Select("implied");
@@ -213,25 +257,34 @@ TEST_F(FolderTreeTest, RefusedRenamesChangeNothingAndSayWhy) {
         QString message;  // empty: refused without a message
     };
     const QString prefix = QStringLiteral("ERROR: Cannot rename \"sounds\" to \"%1\": ");
+    const QString kOneName = QStringLiteral("a new name must be one name, without '\\' or '/'.");
+    const QString kDevice = QStringLiteral(
+        "Windows cannot hold this name (CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, with "
+        "any extension).");
     const Case cases[] = {
         {"", ""},
         {"MAPS", "the folder \"maps\" exists."},
-        {"maps/X", "the folder \"maps\\x\" exists."},
         {"readme", "the file \"readme\" exists."},
-        {"maps\\a.txt", "the file \"maps\\a.txt\" exists."},
-        {"maps\\a.txt\\deeper", "the file \"maps\\a.txt\" exists."},
-        {"a\\\\b", "an empty folder level."},
-        {"a\\", "an empty folder level."},
+        {"maps/X", kOneName},
+        {"a\\b", kOneName},
+        {"maps\\a.txt\\deeper", kOneName},
+        {"a\\", kOneName},
         {".", "'.' and '..' are not allowed as names."},
-        {"x\\..", "'.' and '..' are not allowed as names."},
-        {"c:", "a name may not hold ':'."},
-        {QString(256, 'n'), "longer than 255 bytes."},
+        {"c:", "Windows cannot hold this name (it holds ':')."},
+        {"a|b", "Windows cannot hold this name (it holds '|')."},
+        {"date.", "Windows cannot hold this name (it ends in a dot)."},
+        {"CON", kDevice},
+        {"aux.dat", kDevice},
+        {"Lpt9", kDevice},
+        {QString(256, 'n'), "a name may not be longer than 255 bytes."},
+        {QString(251, 'n'), "a folder below would get a whole path longer than 255 bytes."},
         {"\u4e2d", "the name has no Windows-1252 form."},
     };
     StartOn([](varnex::Archive& archive) {
         varnex::FolderEntry* maps = archive.InsertFolder("maps");
         archive.InsertFolder("maps\\x");
         archive.InsertFolder("sounds");
+        archive.InsertFolder("sounds\\loud");
         AddFile(archive, nullptr, "readme", "r");
         AddFile(archive, maps, "a.txt", "a");
     });

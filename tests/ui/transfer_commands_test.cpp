@@ -292,6 +292,21 @@ TEST_F(TransferCommandsTest, CancelAtTheFirstErrorKeepsWhatCameBefore) {
     EXPECT_NE(ListedNames().find("a.txt"), std::string::npos);
 }
 
+// The editor's import makes names too: one Windows cannot hold is refused with that reason, and
+// the other files go in.
+TEST_F(TransferCommandsTest, ImportRefusesANameWindowsCannotHold) {
+    StartOn(BuildSample);
+    WriteAll(disk / "CON.txt", "device");
+    WriteAll(disk / "ok.txt", "ok");
+    Import({Q(disk / "CON.txt"), Q(disk / "ok.txt")}, false);
+    const QString said = prompts.Messages().join("\n");
+    EXPECT_TRUE(said.contains(Q(disk / "CON.txt")) &&
+                said.contains("Windows cannot hold this name"))
+        << said.toStdString();
+    EXPECT_EQ(Doc()->archive.FindFile("CON.txt", nullptr), nullptr);
+    EXPECT_NE(Doc()->archive.FindFile("ok.txt", nullptr), nullptr);
+}
+
 TEST_F(TransferCommandsTest, CancelInTheProgressWindowStopsBetweenEntries) {
     StartOn(BuildSample);
     fs::create_directories(disk / "many");
