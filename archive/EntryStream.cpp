@@ -29,6 +29,13 @@ std::string WrongSize(uint64_t produced, uint32_t originalSize) {
     return "inflates to " + SizeText(produced) + " bytes, expected " + SizeText(originalSize);
 }
 
+// Why a window of the block could not be read.
+std::string ReadFailure(const FileEntry& file) {
+    std::string system = SystemErrorText();
+    if (file.dataFile->ChangedSincePinned()) return ERROR_SOURCE_CHANGED;
+    return "cannot read the block: " + system;
+}
+
 }  // namespace
 
 bool IsStreamedEntry(const FileEntry& file) {
@@ -69,6 +76,9 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
                     "holds no data for " + SizeText(file.originalSize) + " bytes");
     }
     long long fileSize = file.dataFile ? file.dataFile->Size() : -1;
+    if (fileSize < 0 && file.dataFile && file.dataFile->ChangedSincePinned()) {
+        return Fail(EntryFault::READ_FAILED, ERROR_SOURCE_CHANGED);
+    }
     if (fileSize < 0 || uint64_t(file.dataOffset) + file.storedSize > uint64_t(fileSize)) {
         return Fail(EntryFault::OUTSIDE_FILE,
                     "block at " + SizeText(file.dataOffset) + " of " + SizeText(file.storedSize) +
@@ -91,7 +101,7 @@ EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
     while (done < file.storedSize) {
         size_t got = 0;
         if (!ReadNext(file, &done, &got)) {
-            return Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+            return Fail(EntryFault::READ_FAILED, ReadFailure(file));
         }
         if (!sink(in_.data(), got)) return Fail(EntryFault::WRITE_FAILED, "cannot be written");
     }
@@ -110,8 +120,7 @@ EntryFault EntryStream::Inflate(const FileEntry& file, const Sink& sink) {
         if (stream.avail_in == 0 && done < file.storedSize) {
             size_t got = 0;
             if (!ReadNext(file, &done, &got)) {
-                fault =
-                    Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+                fault = Fail(EntryFault::READ_FAILED, ReadFailure(file));
                 break;
             }
             stream.next_in = in_.data();
