@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/NameText.h"
+#include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
@@ -26,11 +27,15 @@ QByteArray NativePath(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// "Failed to save document." with the reason below it.
-void ReportSaveFailure(const QString& why) {
-    QString text = AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC);
+// The framework's "Failed to ... document." with the reason below it.
+QString FailureText(int id, const QString& why) {
+    QString text = AfxLoadString(id);
     if (!why.isEmpty()) text += QStringLiteral("\n\n") + why;
-    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    return text;
+}
+
+void ReportSaveFailure(const QString& why) {
+    AfxMessageBox(FailureText(AFX_IDP_FAILED_TO_SAVE_DOC, why), MB_ICONEXCLAMATION);
 }
 
 // The action line for one save stage; other stages leave the line as it was.
@@ -83,9 +88,14 @@ void CVarnexDoc::PostUpdateStatus() {
 void CVarnexDoc::DeleteContents() {
     CDocument::DeleteContents();
     archive.Reset();
+    ForgetArchive();
+}
+
+void CVarnexDoc::ForgetArchive() {
     selectedFolder = nullptr;
     m_diskPath.clear();
     m_savedElsewhere.clear();
+    m_toldChangedInPlace = false;
 }
 
 bool CVarnexDoc::OnNewDocument() {
@@ -95,12 +105,15 @@ bool CVarnexDoc::OnNewDocument() {
 }
 
 bool CVarnexDoc::OnOpenDocument(const QString& path) {
-    DeleteContents();
-    SetModifiedFlag(false);
+    // The engine replaces the open archive only once the new one was read whole.
     if (!archive.Open(NativePath(path).constData())) {
-        AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_ICONEXCLAMATION);
+        const QString why =
+            path + QStringLiteral(": ") + QString::fromStdString(archive.LastError());
+        AfxMessageBox(FailureText(AFX_IDP_FAILED_TO_OPEN_DOC, why), MB_ICONEXCLAMATION);
         return false;
     }
+    ForgetArchive();
+    SetModifiedFlag(false);
     RememberDiskFile(path);
     PostUpdateStatus();
     return true;
@@ -127,7 +140,8 @@ int CVarnexDoc::AskBeforeOverwriting(const QString& path) const {
             "Yes overwrites it, No saves this version under another name (Save As), "
             "Cancel does not save.")
             .arg(QFileInfo(path).fileName());
-    return AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    // Enter answers Cancel, the one answer that writes nothing.
+    return AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3);
 }
 
 bool CVarnexDoc::SaveElsewhere() {
@@ -145,7 +159,37 @@ void CVarnexDoc::SetPathName(const QString& path, bool addToRecent) {
     CDocument::SetPathName(path, addToRecent);
 }
 
+void CVarnexDoc::OfferReload(const QString& lead) {
+    QString text = QString::fromUtf8(varnex::ERROR_SOURCE_CHANGED) +
+                   QStringLiteral(
+                       "\n\nReload reads it again as it is now; this window's changes are lost. "
+                       "Cancel leaves everything as it is; files stored here since the last save "
+                       "can still be exported.");
+    if (!lead.isEmpty()) text = lead + QStringLiteral("\n\n") + text;
+    // Enter answers Cancel: reloading drops this window's changes.
+    if (AfxMessageBox(text, MB_RELOADCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDRELOAD) {
+        if (CSingleDocTemplate* doc = GetDocTemplate()) (void)doc->ReloadDocument(this);
+    }
+}
+
+bool CVarnexDoc::CheckSourceReadable() {
+    if (!archive.SourceChanged()) return true;
+    OfferReload(QString());
+    return false;
+}
+
+void CVarnexDoc::NoticeChangeInPlace() {
+    if (m_toldChangedInPlace || !archive.SourceChanged()) return;
+    m_toldChangedInPlace = true;
+    (void)CheckSourceReadable();
+}
+
 bool CVarnexDoc::OnSaveDocument(const QString& path) {
+    // Nothing is written, so the file on disk stays as the other program left it.
+    if (archive.SourceChanged()) {
+        OfferReload(AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC));
+        return false;
+    }
     // Held from before the check to after the rename, so no other edit slips in between.
     varnex::ArchiveLock lock;
     if (!lock.Acquire(NativePath(path).toStdString(), true, kLockWaitMs)) {
@@ -182,7 +226,11 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
     const bool saved = archive.Save(NativePath(path).constData(), callback, &dialog);
     dialog.DestroyWindow();
     if (!saved) {
-        ReportSaveFailure(QString::fromStdString(archive.LastError()));
+        if (archive.SourceChanged()) {
+            OfferReload(AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC));
+        } else {
+            ReportSaveFailure(QString::fromStdString(archive.LastError()));
+        }
         return false;
     }
     RememberDiskFile(path);

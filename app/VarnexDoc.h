@@ -23,13 +23,23 @@ class CVarnexDoc : public CDocument {
     void DeleteContents() override;
     /// A new, empty "DOCP" archive; asks the frame to recount the status bar.
     bool OnNewDocument() override;
-    /// Reads the archive at `path`; reports "Failed to open document." when it cannot.
+    /// Reads the archive at `path` in place of the one open; reports "Failed to open document."
+    /// with the reason when it cannot, and then keeps the archive that was open.
     bool OnOpenDocument(const QString& path) override;
     /// Saves the archive to `path` with a progress window, holding the archive's lock; asks
-    /// first when another program changed the file. Reports "Failed to save document.".
+    /// first when another program replaced the file, refuses when it changed the file the
+    /// archive is read from. Reports "Failed to save document." with the reason.
     bool OnSaveDocument(const QString& path) override;
     /// The framework's, except right after a save that the user sent to another path instead.
     void SetPathName(const QString& path, bool addToRecent = true) override;
+
+    /// True while the stored bytes of the archive's own file can be read. Otherwise says that
+    /// another program changed it in place and offers to reload it, dropping this window's
+    /// changes; reloads when asked to and returns false either way.
+    bool CheckSourceReadable();
+    /// CheckSourceReadable, asked once for each change in place found when the window becomes
+    /// active, so that the question itself does not ask again as it closes.
+    void NoticeChangeInPlace();
 
     /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
     static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
@@ -56,7 +66,14 @@ class CVarnexDoc : public CDocument {
     /// Writes the archive while its lock is held.
     bool WriteArchive(const QString& path);
 
+    /// Forgets what went with the archive that was open, after another took its place.
+    void ForgetArchive();
+    /// Says that the archive's file changed in place, after `lead` when given, and offers
+    /// Reload or Cancel; reloads when asked to.
+    void OfferReload(const QString& lead);
+
     QString m_diskPath;  // the archive file last read or saved; empty when none
     varnex::FileIdentity m_diskFile;
-    QString m_savedElsewhere;  // the path a Save As took instead of the save asked for
+    QString m_savedElsewhere;           // the path a Save As took instead of the save asked for
+    bool m_toldChangedInPlace = false;  // NoticeChangeInPlace has asked about the open archive
 };

@@ -21,6 +21,11 @@ inline constexpr unsigned SAVE_STAGE_DIRECTORY = 3;
 inline constexpr unsigned SAVE_STAGE_COPY = 4;
 inline constexpr unsigned SAVE_STAGE_DELETE = 5;
 
+/// Why the stored bytes of an archive whose file another program rewrote in place are refused.
+inline constexpr const char* ERROR_SOURCE_CHANGED =
+    "The archive was changed on disk by another program since it was opened. Its files can no "
+    "longer be read from it.";
+
 /// Progress callback of Archive::Save: stage code, text or null, the caller's pointer.
 using SaveProgressFn = void (*)(unsigned stage, const char* text, void* userData);
 
@@ -35,12 +40,13 @@ class Archive {
 
     /// Frees all records, empties the scratch file, closes the source file.
     void Reset();
-    /// Reads an archive file's tables; on failure the archive is empty.
+    /// Reads an archive file's tables; on failure the archive stays as it was and LastError()
+    /// says what is wrong and where.
     [[nodiscard]] bool Open(const char* path);
     /// Sorts folders by name and files by (root first, folder order, name).
     bool Sort();
     /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted
-    /// and nothing else changes.
+    /// and nothing else changes. Refused while SourceChanged().
     [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
 
     /// The first folder in list order named `name` (ASCII case folded), or none.
@@ -75,6 +81,10 @@ class Archive {
     /// Appends the buffer's bytes to the scratch file and points the file at them.
     [[nodiscard]] bool StoreEntry(FileEntry* file, const DataBuffer* buffer);
 
+    /// True when another program changed the open source file in place since it was read or
+    /// saved: its stored bytes are then refused to every reader (ERROR_SOURCE_CHANGED), while
+    /// those stored since the last save can still be read.
+    [[nodiscard]] bool SourceChanged() const { return source_.ChangedSincePinned(); }
     /// Why the last failed operation failed.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     /// Path of the open source file, empty while none is open.

@@ -15,30 +15,11 @@
 namespace varnex {
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st) {
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
-            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
-
-bool IdentifyPath(const std::string& path, FileIdentity* identity) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    *identity = IdentityOf(st);
-    return true;
-}
-
-bool IdentifyFile(const File& file, FileIdentity* identity) {
-    struct stat st;
-    if (!file.IsOpen() || fstat(file.Descriptor(), &st) != 0) return false;
-    *identity = IdentityOf(st);
-    return true;
-}
 
 ArchiveLock::~ArchiveLock() {
     Release();

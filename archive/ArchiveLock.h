@@ -3,26 +3,11 @@
 // its whole read-modify-write. A save replaces the file by rename, so the lock stays with the
 // old file; a waiter that then gets the lock sees that the path names another file and locks
 // that one instead. An archive that does not exist yet is locked through its directory.
-#include <cstdint>
 #include <string>
 
+#include "archive/File.h"
+
 namespace varnex {
-
-class File;
-
-/// What tells one file on disk from another, or from itself after a change.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    uint64_t size = 0;
-    int64_t modifiedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-/// The identity of the file at `path` (links followed); false when there is none.
-[[nodiscard]] bool IdentifyPath(const std::string& path, FileIdentity* identity);
-/// The identity of an open file; false when the system cannot tell.
-[[nodiscard]] bool IdentifyFile(const File& file, FileIdentity* identity);
 
 class ArchiveLock {
   public:

@@ -1,9 +1,10 @@
 // Archive::Open: reads the header and both tables; file data stay in the file. Every count and
-// offset is checked against the file's length, so a damaged file is refused with a reason and
-// nothing is read or allocated past what the file can hold.
+// offset is checked against the file's length, so a damaged file is refused with a reason (what
+// is wrong and at which offset) and nothing is read or allocated past what the file can hold.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -56,11 +57,48 @@ std::string At(uint64_t offset) {
     return " (offset " + std::to_string(offset) + ")";
 }
 
+// The first four bytes as a reader of a hex dump would quote them.
+std::string QuoteSignature(const uint8_t* raw) {
+    std::string text;
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) printable = printable && raw[i] >= 0x20 && raw[i] < 0x7F;
+    if (printable) return "\"" + std::string(reinterpret_cast<const char*>(raw), 4) + "\"";
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 4; ++i) {
+        if (i) text += ' ';
+        text += kDigits[raw[i] >> 4];
+        text += kDigits[raw[i] & 15];
+    }
+    return text;
+}
+
+// Empty when the header names a known format and version, else why it is no archive.
+std::string CheckFormat(const ArchiveHeader& h, const uint8_t* raw) {
+    if (h.signature == SIGNATURE_DOCP && h.version == VERSION_DOCP) return {};
+    if (h.signature == SIGNATURE_NORK && h.version == VERSION_NORK) return {};
+    if (h.signature != SIGNATURE_DOCP && h.signature != SIGNATURE_NORK)
+        return "not an archive: it begins with " + QuoteSignature(raw) +
+               ", not \"DOCP\" or \"NORK\"";
+    uint32_t known = h.signature == SIGNATURE_DOCP ? VERSION_DOCP : VERSION_NORK;
+    return "not an archive: \"" + std::string(SignatureText(h.signature)) + "\" version " +
+           std::to_string(h.version) + " (offset 4) is unknown; version " + std::to_string(known) +
+           " is read";
+}
+
 }  // namespace
 
+// Reads both tables into records of its own; the archive takes them over only when all was read,
+// and until then they are freed with the reader.
 class ArchiveReader {
   public:
-    ArchiveReader(Archive& archive, uint64_t fileSize) : a_(archive), size_(fileSize) {}
+    ArchiveReader(Archive& archive, File& file, uint64_t fileSize)
+        : a_(archive), file_(file), size_(fileSize) {}
+    ~ArchiveReader() {
+        FreeList(files_);
+        FreeList(folders_);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     bool Read(const ArchiveHeader& h) {
         if (!CheckTable("folder", h.folderCount, h.folderTableOffset, 1)) return false;
@@ -70,7 +108,20 @@ class ArchiveReader {
         return ReadFolders(h) && ReadFiles(h, tail);
     }
 
+    /// Hands the records to the archive, whose source file their data lie in.
+    void MoveInto(Archive& archive) {
+        archive.folders = std::exchange(folders_, nullptr);
+        archive.files = std::exchange(files_, nullptr);
+        archive.folderCount = folderCount_;
+        archive.fileCount = fileCount_;
+    }
+
   private:
+    template <typename Record>
+    static void FreeList(Record* head) {
+        while (head) delete std::exchange(head, head->next);
+    }
+
     bool CheckTable(const char* what, uint32_t count, uint32_t offset, uint64_t minRecord) {
         if (count == 0 || (offset <= size_ && count * minRecord <= size_ - offset)) return true;
         return a_.Fail(std::string("damaged archive: the ") + what + " table of " +
@@ -78,82 +129,94 @@ class ArchiveReader {
                        " does not fit in the file of " + std::to_string(size_) + " bytes");
     }
 
-    bool Cut(const char* what, uint32_t k, const TableCursor& c) {
+    bool Cut(const char* what, uint32_t k, uint32_t count, uint32_t offset, const TableCursor& c) {
+        if (file_.ChangedSincePinned()) return a_.Fail(ERROR_SOURCE_CHANGED);
         if (c.ReadFailed())
-            return a_.Fail("cannot read the " + std::string(what) + " table: " + SystemErrorText());
-        return a_.Fail("damaged archive: the " + std::string(what) + " table ends at record " +
-                       std::to_string(k) + ", past the end of the file");
+            return a_.Fail("cannot read the " + std::string(what) + " table" + At(offset) + ": " +
+                           SystemErrorText());
+        return a_.Fail("damaged archive: the " + std::string(what) + " table" + At(offset) +
+                       " ends inside record " + std::to_string(k) + " of " + std::to_string(count) +
+                       ", at the end of the file of " + std::to_string(size_) + " bytes");
     }
 
     bool ReadFolders(const ArchiveHeader& h) {
-        TableCursor c(*a_.sourceFile, h.folderTableOffset, size_);
+        TableCursor c(file_, h.folderTableOffset, size_);
         FolderEntry* tail = nullptr;
         for (uint32_t k = 1; k <= h.folderCount; ++k) {
             const uint8_t* p;
-            if (!c.Take(1, &p)) return Cut("folder", k, c);
+            if (!c.Take(1, &p)) return Cut("folder", k, h.folderCount, h.folderTableOffset, c);
             uint8_t n = *p;
-            if (!c.Take(n, &p)) return Cut("folder", k, c);
+            if (!c.Take(n, &p)) return Cut("folder", k, h.folderCount, h.folderTableOffset, c);
             auto* d = new FolderEntry{};
             d->nameLength = n;
             std::memcpy(d->name, p, n);
             d->index = k;
             d->prev = tail;
-            (tail ? tail->next : a_.folders) = d;
+            (tail ? tail->next : folders_) = d;
             tail = d;
-            ++a_.folderCount;
+            ++folderCount_;
             index_[k] = d;
         }
         return true;
     }
 
     bool ReadFiles(const ArchiveHeader& h, uint32_t tail) {
-        TableCursor c(*a_.sourceFile, h.fileTableOffset, size_);
+        TableCursor c(file_, h.fileTableOffset, size_);
         FileEntry* last = nullptr;
         const bool docp = h.signature == SIGNATURE_DOCP;
         for (uint32_t k = 1; k <= h.fileCount; ++k) {
             const uint8_t* p;
-            if (!c.Take(5, &p)) return Cut("file", k, c);
+            if (!c.Take(5, &p)) return Cut("file", k, h.fileCount, h.fileTableOffset, c);
             uint32_t folder = LoadU32(p);
             uint8_t n = p[4];
             if (folder > h.folderCount)
-                return a_.Fail("damaged archive: file record " + std::to_string(k) +
-                               " names folder " + std::to_string(folder) + " of " +
-                               std::to_string(h.folderCount));
-            if (!c.Take(n + tail, &p)) return Cut("file", k, c);
+                return a_.Fail("damaged archive: file record " + std::to_string(k) + " of the " +
+                               "file table" + At(h.fileTableOffset) + " names folder " +
+                               std::to_string(folder) + " of " + std::to_string(h.folderCount));
+            if (!c.Take(n + tail, &p)) return Cut("file", k, h.fileCount, h.fileTableOffset, c);
             auto* f = new FileEntry{};
             f->SetName(reinterpret_cast<const char*>(p), n);
             f->dataOffset = LoadU32(p + n);
             f->storedSize = LoadU32(p + n + 4);
             f->originalSize = docp ? LoadU32(p + n + 8) : f->storedSize;
             f->folder = index_[folder];
-            f->dataFile = a_.sourceFile;
+            f->dataFile = &a_.source_;  // where the file is once the archive takes it over
             f->prev = last;
-            (last ? last->next : a_.files) = f;
+            (last ? last->next : files_) = f;
             last = f;
-            ++a_.fileCount;
+            ++fileCount_;
         }
         return true;
     }
 
     Archive& a_;
+    File& file_;
     uint64_t size_;
     std::vector<FolderEntry*> index_;
+    FolderEntry* folders_ = nullptr;
+    FileEntry* files_ = nullptr;
+    uint32_t folderCount_ = 0;
+    uint32_t fileCount_ = 0;
 };
 
+// Everything is read into a file and records of its own; only a complete read replaces what the
+// archive held, so a failed open leaves it as it was.
 bool Archive::Open(const char* path) {
-    Reset();
     if (!path || !*path) return Fail("no archive path given");
+    File file;
     bool notRegular = false;
-    if (!source_.OpenRegular(path, &notRegular))
+    if (!file.OpenRegular(path, &notRegular))
         return Fail(notRegular ? "not a regular file" : SystemErrorText());
-    long long size = source_.Size();
+    // Pinned before the first read, so a change while the tables are read is noticed too.
+    if (!file.Pin()) return Fail("cannot examine it: " + SystemErrorText());
+    long long size = file.Size();
     uint8_t raw[HEADER_SIZE] = {};
-    if (size < 0 || !source_.ReadExactAt(0, raw, HEADER_SIZE)) {
-        std::string why = size >= 0 && size < HEADER_SIZE ? "not an archive: shorter than its "
-                                                            "56-byte header"
-                                                          : "cannot read: " + SystemErrorText();
-        source_.Close();
-        return Fail(why);
+    if (size < 0 || !file.ReadExactAt(0, raw, HEADER_SIZE)) {
+        if (size >= 0 && size < HEADER_SIZE)
+            return Fail("not an archive: " + std::to_string(size) +
+                        " bytes, shorter than its 56-byte header");
+        return Fail(file.ChangedSincePinned() ? ERROR_SOURCE_CHANGED
+                                              : "cannot read: " + SystemErrorText());
     }
     ArchiveHeader h{};
     h.signature = LoadU32(raw);
@@ -162,25 +225,19 @@ bool Archive::Open(const char* path) {
     h.folderTableOffset = LoadU32(raw + 12);
     h.fileCount = LoadU32(raw + 16);
     h.fileTableOffset = LoadU32(raw + 20);
-    bool known = (h.signature == SIGNATURE_DOCP && h.version == VERSION_DOCP) ||
-                 (h.signature == SIGNATURE_NORK && h.version == VERSION_NORK);
-    if (!known) {
-        source_.Close();
-        return Fail("not an archive: unknown signature or version");
+    std::string unknown = CheckFormat(h, raw);
+    if (!unknown.empty()) return Fail(unknown);
+    try {
+        ArchiveReader reader(*this, file, uint64_t(size));
+        if (!reader.Read(h)) return false;
+        Reset();
+        reader.MoveInto(*this);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory while reading the tables");
     }
+    source_ = std::move(file);
     sourceFile = &source_;
     signature = h.signature;
-    bool ok;
-    try {
-        ok = ArchiveReader(*this, uint64_t(size)).Read(h);
-    } catch (const std::bad_alloc&) {
-        ok = Fail("out of memory while reading the tables");
-    }
-    if (!ok) {
-        std::string why = lastError_;
-        Reset();
-        return Fail(why);
-    }
     sourcePath_ = path;
     return true;
 }

@@ -143,6 +143,13 @@ class ArchiveWriter {
 
     bool Fail(const std::string& what) { return a_.Fail(what + ": " + SystemErrorText()); }
 
+    // A data file that changed in place under the save is named as such, whatever the read said.
+    bool FailReading(const File* file, const std::string& what) {
+        std::string system = SystemErrorText();
+        if (file->ChangedSincePinned()) return a_.Fail(ERROR_SOURCE_CHANGED);
+        return a_.Fail(what + ": " + system);
+    }
+
     // The file that is replaced must be a regular file its user may write: a read-only archive
     // is refused even for a user (root) whom the system would let replace it.
     bool CheckTarget() {
@@ -185,7 +192,7 @@ class ArchiveWriter {
         auto known = sizes_.find(f->dataFile);
         if (known == sizes_.end()) {
             long long size = f->dataFile->Size();
-            if (size < 0) return Fail("cannot read the data of " + Shown(*f));
+            if (size < 0) return FailReading(f->dataFile, "cannot read the data of " + Shown(*f));
             known = sizes_.emplace(f->dataFile, uint64_t(size)).first;
         }
         if (uint64_t(f->dataOffset) + f->storedSize <= known->second) return true;
@@ -196,7 +203,7 @@ class ArchiveWriter {
         if (runSize_ && !temp_.file().CopyFrom(*runFile_, runSource_, runTarget_, runSize_)) {
             std::string which = Shown(*runFirst_);
             if (runLast_ != runFirst_) which += " to " + Shown(*runLast_);
-            return Fail("cannot copy the data of " + which);
+            return FailReading(runFile_, "cannot copy the data of " + which);
         }
         runSize_ = 0;
         return true;
@@ -292,6 +299,8 @@ class ArchiveWriter {
     void Commit() {
         a_.source_ = std::move(newSource_);
         a_.sourceFile = &a_.source_;
+        // The file as this save left it: what another program changes later is told by this.
+        (void)a_.source_.Pin();
         a_.sourcePath_ = path_;
         if (a_.scratchFile && a_.scratch_.Truncate(0)) a_.scratchEnd_ = 0;
         size_t i = 0;
@@ -321,6 +330,8 @@ class ArchiveWriter {
 
 bool Archive::Save(const char* path, SaveProgressFn progress, void* userData) {
     if (!path || !*path) return Fail("no target path given");
+    // Its records no longer describe what the file holds, so no copy of them may be written.
+    if (SourceChanged()) return Fail(ERROR_SOURCE_CHANGED);
     if (progress) progress(SAVE_STAGE_SORT, nullptr, userData);
     Sort();
     return ArchiveWriter(*this, path, progress, userData).Run();

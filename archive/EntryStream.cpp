@@ -29,6 +29,13 @@ std::string WrongSize(uint64_t produced, uint32_t originalSize) {
     return "inflates to " + SizeText(produced) + " bytes, expected " + SizeText(originalSize);
 }
 
+// Why a window of the block could not be read.
+std::string ReadFailure(const FileEntry& file) {
+    std::string system = SystemErrorText();
+    if (file.dataFile->ChangedSincePinned()) return ERROR_SOURCE_CHANGED;
+    return "cannot read the block: " + system;
+}
+
 }  // namespace
 
 bool IsStreamedEntry(const FileEntry& file) {
@@ -73,6 +80,9 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
                     "holds no data for " + SizeText(file.originalSize) + " bytes");
     }
     long long fileSize = file.dataFile ? file.dataFile->Size() : -1;
+    if (fileSize < 0 && file.dataFile && file.dataFile->ChangedSincePinned()) {
+        return Fail(EntryFault::READ_FAILED, ERROR_SOURCE_CHANGED);
+    }
     if (fileSize < 0 || uint64_t(file.dataOffset) + file.storedSize > uint64_t(fileSize)) {
         return Fail(EntryFault::OUTSIDE_FILE,
                     "block at " + SizeText(file.dataOffset) + " of " + SizeText(file.storedSize) +
@@ -95,7 +105,7 @@ EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
     while (done < file.storedSize) {
         size_t got = 0;
         if (!ReadNext(file, &done, &got)) {
-            return Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+            return Fail(EntryFault::READ_FAILED, ReadFailure(file));
         }
         if (!sink(in_.data(), got)) return Fail(EntryFault::WRITE_FAILED, "cannot be written");
     }
@@ -114,7 +124,7 @@ EntryFault EntryStream::Inflate(const FileEntry& file, const Sink& sink) {
         if (inflater_->NeedsInput() && done < file.storedSize) {
             size_t got = 0;
             if (!ReadNext(file, &done, &got)) {
-                return Fail(EntryFault::READ_FAILED, "cannot read the block: " + SystemErrorText());
+                return Fail(EntryFault::READ_FAILED, ReadFailure(file));
             }
             inflater_->Give(in_.data(), got);
         }

@@ -21,6 +21,7 @@ bool Archive::ReadEntry(const FileEntry* file, DataBuffer* buffer) {
     if (!file || file->storedSize == 0) return Fail("the file holds no data");
     if (!file->dataFile) return Fail("the file's data is not in any open file");
     long long fileSize = file->dataFile->Size();
+    if (fileSize < 0 && file->dataFile->ChangedSincePinned()) return Fail(ERROR_SOURCE_CHANGED);
     if (fileSize < 0 || uint64_t(file->dataOffset) + file->storedSize > uint64_t(fileSize))
         return Fail("damaged archive: the data of " + std::string(file->name) +
                     " lie outside the file");
@@ -28,6 +29,7 @@ bool Archive::ReadEntry(const FileEntry* file, DataBuffer* buffer) {
     // A block cut short by the end of the file is an error, never data padded with zeros.
     if (!file->dataFile->ReadExactAt(file->dataOffset, buffer->GetData(), file->storedSize)) {
         buffer->Free();
+        if (file->dataFile->ChangedSincePinned()) return Fail(ERROR_SOURCE_CHANGED);
         return Fail("cannot read " + std::to_string(file->storedSize) + " bytes at offset " +
                     std::to_string(file->dataOffset) + ": " + SystemErrorText());
     }

@@ -42,7 +42,36 @@ bool CopyByBuffer(int in, uint64_t inOff, int out, uint64_t outOff, uint64_t siz
     return true;
 }
 
+int64_t Nanoseconds(const struct timespec& t) {
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {uint64_t(st.st_dev),     uint64_t(st.st_ino),     uint64_t(st.st_size),
+            Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim), uint64_t(st.st_nlink)};
+}
+
 }  // namespace
+
+bool ChangedInPlace(const FileIdentity& before, const FileIdentity& now) {
+    if (before.device != now.device || before.inode != now.inode) return true;
+    if (before.size != now.size || before.modifiedNs != now.modifiedNs) return true;
+    return before.links == now.links && before.changedNs != now.changedNs;
+}
+
+bool IdentifyPath(const std::string& path, FileIdentity* identity) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    *identity = IdentityOf(st);
+    return true;
+}
+
+bool IdentifyFile(const File& file, FileIdentity* identity) {
+    struct stat st;
+    if (!file.IsOpen() || fstat(file.Descriptor(), &st) != 0) return false;
+    *identity = IdentityOf(st);
+    return true;
+}
 
 void FaultInjector::FailAt(long k, long also) {
     g_calls = 0;
@@ -71,17 +100,37 @@ File::~File() {
     Close();
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) {
+File::File(File&& other) noexcept : fd_(other.fd_), pinned_(other.pinned_), pin_(other.pin_) {
     other.fd_ = -1;
+    other.pinned_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        pinned_ = other.pinned_;
+        pin_ = other.pin_;
         other.fd_ = -1;
+        other.pinned_ = false;
     }
     return *this;
+}
+
+bool File::Pin() {
+    pinned_ = IdentifyFile(*this, &pin_);
+    return pinned_;
+}
+
+bool File::ChangedSincePinned() const {
+    FileIdentity now;
+    return pinned_ && (!IdentifyFile(*this, &now) || ChangedInPlace(pin_, now));
+}
+
+bool File::StillPinned() const {
+    if (!ChangedSincePinned()) return true;
+    errno = ESTALE;
+    return false;
 }
 
 bool File::OpenRead(const std::string& path) {
@@ -156,6 +205,7 @@ long long File::ReadAt(uint64_t offset, void* data, size_t size) {
         if (got == 0) break;
         done += size_t(got);
     }
+    if (!StillPinned()) return -1;
     return (long long)done;
 }
 
@@ -190,17 +240,22 @@ bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t siz
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
                 errno != EINVAL)
                 return false;
-            return CopyByBuffer(src.fd_, uint64_t(in), fd_, uint64_t(out), size);
+            return CopyByBuffer(src.fd_, uint64_t(in), fd_, uint64_t(out), size) &&
+                   src.StillPinned();
         }
         size -= uint64_t(n);
     }
-    return true;
+    return src.StillPinned();
 }
 
 long long File::Size() {
     if (!FaultInjector::Pass()) return -1;
     struct stat st;
     if (fstat(fd_, &st) != 0) return -1;
+    if (pinned_ && ChangedInPlace(pin_, IdentityOf(st))) {
+        errno = ESTALE;
+        return -1;
+    }
     return (long long)st.st_size;
 }
 
@@ -225,6 +280,7 @@ bool File::SetOwner(unsigned uid, unsigned gid) {
 }
 
 bool File::Close() {
+    pinned_ = false;
     if (fd_ < 0) return true;
     int rc = close(fd_);
     fd_ = -1;

@@ -20,6 +20,30 @@ class FaultInjector {
     [[nodiscard]] static bool Pass();
 };
 
+/// What tells one file on disk from another, or from itself after a change. The change time is
+/// set by every write, and no program can set it back, as `cp -p` does the modification time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    uint64_t links = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// True when the file that was `before` may hold other bytes now that it is `now`. Removing or
+/// adding a name of the file (a save elsewhere renaming its file over this one) also sets the
+/// change time; then only the size and the modification time can tell.
+[[nodiscard]] bool ChangedInPlace(const FileIdentity& before, const FileIdentity& now);
+
+class File;
+
+/// The identity of the file at `path` (links followed); false when there is none.
+[[nodiscard]] bool IdentifyPath(const std::string& path, FileIdentity* identity);
+/// The identity of an open file; false when the system cannot tell.
+[[nodiscard]] bool IdentifyFile(const File& file, FileIdentity* identity);
+
 /// An open file. Move-only; closes itself on destruction.
 class File {
   public:
@@ -43,6 +67,11 @@ class File {
     [[nodiscard]] bool CreateUnnamed(const std::string& dir);
     /// Gives the open file the new name `path`; `self` is its /proc/self/fd path.
     [[nodiscard]] bool LinkAs(const std::string& self, const std::string& path);
+    /// Notes the open file as it is now: from then on a read, a copy from it or Size() fails
+    /// (errno ESTALE) once another program has changed it in place. False when it cannot tell.
+    [[nodiscard]] bool Pin();
+    /// True when the file was pinned and has changed in place since (or cannot be examined).
+    [[nodiscard]] bool ChangedSincePinned() const;
     /// Reads up to `size` bytes at `offset`; returns the count read, or -1 on error.
     [[nodiscard]] long long ReadAt(uint64_t offset, void* data, size_t size);
     /// Reads exactly `size` bytes at `offset`; false on error or end of file.
@@ -69,7 +98,12 @@ class File {
     [[nodiscard]] int Descriptor() const { return fd_; }
 
   private:
+    // Checked after each read, so bytes that another program changed during it never count.
+    [[nodiscard]] bool StillPinned() const;
+
     int fd_ = -1;
+    bool pinned_ = false;
+    FileIdentity pin_;
 };
 
 /// The system's temporary directory: $TMPDIR, else /tmp.

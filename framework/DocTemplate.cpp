@@ -92,23 +92,24 @@ void CSingleDocTemplate::DestroyCreated(CDocument* document, CFrameWnd* frame) {
 bool CSingleDocTemplate::OpenInto(CDocument* document, const QString& path, bool created,
                                   CFrameWnd* frame) {
     CWaitCursor wait;
-    document->SetModifiedFlag(false);
     if (document->OnOpenDocument(path)) {
+        document->SetModifiedFlag(false);
         document->SetPathName(path);
         return true;
     }
-    if (created) {
-        DestroyCreated(document, frame);
-        return false;
-    }
-    // The document emptied itself before reading. It becomes new and untitled and the views
-    // show it, so no view keeps records that are gone and no Save can write the empty document
-    // over the file it came from.
-    document->SetDefaultTitle();
-    document->OnNewDocument();
-    document->SetModifiedFlag(false);
-    InitialUpdateFrame(frame, document);
+    if (created) DestroyCreated(document, frame);
+    // Otherwise the document is as it was before (OnOpenDocument's contract), and so are the
+    // views showing it.
     return false;
+}
+
+bool CSingleDocTemplate::ReloadDocument(CDocument* document) {
+    const QString path = document->GetPathName();
+    if (path.isEmpty()) return false;
+    CFrameWnd* frame = document->GetFrame();
+    if (!OpenInto(document, path, false, frame)) return false;
+    InitialUpdateFrame(frame, document);
+    return true;
 }
 
 void CSingleDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* document) {

@@ -1,10 +1,10 @@
 // The single-document template: makes the one document, its frame and first view, and carries
 // out New and Open on them.
 //   app.AddDocTemplate(CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
-// A failed open of a further file leaves the document new and untitled (not modified) and
-// refreshes its views, since the document emptied itself before reading; a failed first open
-// (no document yet) destroys what was made and returns none. The template does not show the
-// frame: the application shows its main window once start-up has made it.
+// A failed open of a further file leaves the document, its path, title, changes and views as they
+// were (a document's OnOpenDocument replaces its contents only once they were read); a failed
+// first open (no document yet) destroys what was made and returns none. The template does not show
+// the frame: the application shows its main window once start-up has made it.
 #pragma once
 
 #include <QString>
@@ -33,6 +33,9 @@ class CSingleDocTemplate {
 
     /// New (empty path) or Open (path): returns the document, or none on failure or Cancel.
     CDocument* OpenDocumentFile(const QString& path);
+    /// Reads the document's own file again, dropping its changes without asking, and refreshes
+    /// its views; false when it has no file or the read fails (it then stays as it was).
+    bool ReloadDocument(CDocument* document);
     /// The one document, or none.
     [[nodiscard]] CDocument* GetDocument() const { return m_pOnlyDoc; }
     /// Whether the last OpenDocumentFile stopped before opening anything, because SaveModified

@@ -55,7 +55,8 @@ class CDocument : public CCmdTarget {
     virtual void DeleteContents();
     /// Starts a new document: DeleteContents, clears the modified flag. False on failure.
     virtual bool OnNewDocument();
-    /// Reads `path` (absolute); default: DeleteContents and clear the flag. False on failure.
+    /// Reads `path` (absolute); default: DeleteContents and clear the flag. False on failure,
+    /// which must leave the document's contents as they were: read first, then replace.
     virtual bool OnOpenDocument(const QString& path);
     /// Writes the document to `path`; default: clears the flag. False on failure.
     virtual bool OnSaveDocument(const QString& path);

@@ -1,5 +1,6 @@
 #include "framework/Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,16 +31,19 @@ QMessageBox::Icon IconOf(unsigned type) {
     }
 }
 
-QMessageBox::StandardButtons ButtonsOf(unsigned type) {
+// The buttons of a style in their order; "Reload" is a Retry button that is labelled so.
+QList<QMessageBox::StandardButton> ButtonsOf(unsigned type) {
     switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL:
-            return QMessageBox::Ok | QMessageBox::Cancel;
+            return {QMessageBox::Ok, QMessageBox::Cancel};
         case MB_YESNOCANCEL:
-            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
         case MB_YESNO:
-            return QMessageBox::Yes | QMessageBox::No;
+            return {QMessageBox::Yes, QMessageBox::No};
+        case MB_RELOADCANCEL:
+            return {QMessageBox::Retry, QMessageBox::Cancel};
         default:
-            return QMessageBox::Ok;
+            return {QMessageBox::Ok};
     }
 }
 
@@ -51,6 +55,8 @@ int AnswerOf(int button) {
             return IDNO;
         case QMessageBox::Cancel:
             return IDCANCEL;
+        case QMessageBox::Retry:
+            return IDRELOAD;
         default:
             return IDOK;
     }
@@ -102,8 +108,15 @@ QString WrappableText(const QString& text) {
 std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, unsigned type) {
     auto box = std::make_unique<QMessageBox>(IconOf(type), caption, WrappableText(text),
-                                             ButtonsOf(type), parent);
+                                             QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("messageBox"));
+    const QList<QMessageBox::StandardButton> buttons = ButtonsOf(type);
+    for (QMessageBox::StandardButton button : buttons) box->addButton(button);
+    if (QAbstractButton* reload = box->button(QMessageBox::Retry)) {
+        reload->setText(QStringLiteral("&Reload"));
+    }
+    const auto chosen = static_cast<qsizetype>((type & MB_DEFMASK) >> 8);
+    box->setDefaultButton(buttons.value(chosen, buttons.front()));
     return box;
 }
 

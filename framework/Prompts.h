@@ -18,24 +18,30 @@ inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
 inline constexpr unsigned MB_YESNOCANCEL = 0x3;
 inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_RELOADCANCEL = 0x8;  // "Reload" and "Cancel"
 inline constexpr unsigned MB_TYPEMASK = 0xF;
 inline constexpr unsigned MB_ICONSTOP = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
+// Which button Enter presses (the first unless one of these is given).
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
+inline constexpr unsigned MB_DEFMASK = 0xF00;
 
 // Answers of message boxes and modal dialogs.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+inline constexpr int IDRELOAD = 8;
 
 /// The questions the program asks the user. Every modal wait goes through here.
 class CUserPrompts {
   public:
     virtual ~CUserPrompts() = default;
-    /// Shows a message box with `caption`; returns IDOK, IDCANCEL, IDYES or IDNO.
+    /// Shows a message box with `caption`; returns IDOK, IDCANCEL, IDYES, IDNO or IDRELOAD.
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            unsigned type) = 0;
     /// Asks for one existing file; empty when cancelled. `filters` are "Name (*.ext)" texts.

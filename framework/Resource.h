@@ -24,6 +24,7 @@ inline constexpr int ID_EXPORT = 32779;
 inline constexpr int ID_SETTINGS = 32781;
 inline constexpr int ID_VIEW_SELECTED_FILE = 32785;
 inline constexpr int ID_EDIT_MOVE = 32786;
+inline constexpr int ID_CHECK_ARCHIVE_FILE = 32787;  // posted when the main window turns active
 
 // Framework strings.
 inline constexpr int AFX_IDS_APP_TITLE = 57344;

@@ -1,6 +1,7 @@
 #include "ui/MainFrame.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSplitter>
@@ -59,6 +60,9 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_VIEW_SELECTED_FILE, [this] { OnViewSelectedFile(); });
     OnUpdateCommand(ID_VIEW_SELECTED_FILE, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
     OnCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, [this](int id) { OnViewStyle(id); });
+    OnCommand(ID_CHECK_ARCHIVE_FILE, [this] {
+        if (auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument())) doc->NoticeChangeInPlace();
+    });
     OnUpdateCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS,
                          [this](CCmdUI* ui) { OnUpdateViewStyles(ui); });
 }
@@ -206,7 +210,15 @@ void CMainFrame::OnViewSelectedFile() {
     auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
     const varnex::FileEntry* file = list != nullptr ? list->GetFocusedFile() : nullptr;
     if (doc == nullptr || file == nullptr) return;
+    // Bytes of an archive file that another program rewrote would be another entry's.
+    if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
     (void)ViewArchiveFile(doc->archive, *file);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // Posted, so that the question waits until the activation is over (and any modal window).
+    if (event->type() == QEvent::WindowActivate) PostCommand(ID_CHECK_ARCHIVE_FILE);
+    return CFrameWnd::event(event);
 }
 
 void CMainFrame::OnUpdateViewStyles(CCmdUI* ui) {

@@ -57,6 +57,8 @@ class CMainFrame : public CFrameWnd {
     bool OnCreateClient(CCreateContext& context) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    /// Checks the archive's file for another program's changes whenever the window turns active.
+    bool event(QEvent* event) override;
 
   private:
     void BuildMenus();

@@ -142,45 +142,73 @@ TEST_F(DocumentTest, SaveModifiedSavesOnYesDropsOnNoAndStopsOnCancel) {
     }
 }
 
-// A failed open has already emptied the archive: the document becomes new and untitled, and
-// no view nor a later Save may use what was there before.
-TEST_F(DocumentTest, AFailedOpenLeavesANewUntitledDocumentAndFreshViews) {
+// A failed open keeps the archive that was open, with its path, title, changes and views, and
+// says why the other could not be opened.
+TEST_F(DocumentTest, AFailedOpenKeepsTheOpenArchiveAndSaysWhy) {
     const std::string good = MakeArchive("good.pak", 4, 2);
     const std::string before = ReadAll(good);
+    varnex::test::RawArchive cut;
+    cut.Header(0, 56, 3, 56);
+    cut.Put(56, varnex::test::U32(0) + "\x05" + "ab");
+    WriteAll(DataPath("cut.pak"), cut.bytes());
+    WriteAll(DataPath("text.pak"), "NORK but not really, only some text of sixty or so bytes.");
+    WriteAll(DataPath("short.pak"), "DOCP");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {DataPath("missing.pak"), "No such file or directory"},
+        {DataPath("short.pak"), "not an archive: 4 bytes, shorter than its 56-byte header"},
+        {DataPath("text.pak"), "not an archive: \"NORK\" version"},
+        {DataPath("cut.pak"),
+         "damaged archive: the file table of 3 records (offset 56) does not fit in the file of 63 "
+         "bytes"},
+    };
     ASSERT_NE(app->OpenDocumentFile(Q(good)), nullptr);
     Drain();
-    Doc()->selectedFolder = Doc()->archive.folders;
-    Doc()->SetModifiedFlag(true);
     auto* folders = dynamic_cast<CLeftView*>(Frame()->GetLeftPane());
     auto* files = dynamic_cast<CVarnexView*>(Frame()->GetRightPane());
     ASSERT_TRUE(folders && files);
-    ASSERT_EQ(files->GetAllFiles().size(), 4u);
-
-    WriteAll(DataPath("bad.pak"), "NORK but not really");
-    prompts.answers.push_back(IDNO);  // drop the changes
-    EXPECT_EQ(app->OpenDocumentFile(Q(DataPath("bad.pak"))), nullptr);
+    AddFile(Doc()->archive, nullptr, "unsaved", "unsaved work");
+    Doc()->UpdateAllViews(nullptr);
+    Doc()->SetModifiedFlag(true);
     Drain();
-    EXPECT_EQ(prompts.Messages(),
-              (QStringList{"Save changes to good.pak?", "Failed to open document."}));
-    EXPECT_TRUE(Doc()->GetPathName().isEmpty());
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
-    EXPECT_FALSE(Doc()->IsModified());
-    EXPECT_EQ(Doc()->selectedFolder, nullptr);
-    EXPECT_EQ(Doc()->archive.fileCount, 0u);
-    const QAbstractItemModel* tree = folders->Tree()->model();
-    ASSERT_EQ(tree->rowCount(), 1);  // "[Root]" only
-    EXPECT_EQ(tree->rowCount(tree->index(0, 0)), 0);
-    EXPECT_TRUE(files->GetAllFiles().empty());
-    EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
-    EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
+    ASSERT_EQ(files->GetAllFiles().size(), 5u);
 
-    // Save now asks for a new name instead of writing the empty archive over good.pak.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompts.asked.clear();
+        prompts.answers.push_back(IDNO);  // do not save the changes first
+        EXPECT_EQ(app->OpenDocumentFile(Q(c.path)), nullptr);
+        Drain();
+        const QStringList messages = prompts.Messages();
+        ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+        EXPECT_EQ(messages[0], "Save changes to good.pak?");
+        const QString expected = "Failed to open document.\n\n" + Q(c.path) + ": " + c.reason;
+        EXPECT_TRUE(messages[1].startsWith(expected)) << messages[1].toStdString();
+
+        EXPECT_EQ(Doc()->GetPathName(), Q(good));
+        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak");
+        EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_EQ(Doc()->archive.fileCount, 5u);
+        EXPECT_EQ(files->GetAllFiles().size(), 5u);
+        EXPECT_EQ(
+            varnex::test::Contents(Doc()->archive, Doc()->archive.FindFile("unsaved", nullptr)),
+            "unsaved work");
+        EXPECT_EQ(varnex::test::Contents(Doc()->archive, Doc()->archive.FindFile("f3", nullptr)),
+                  "data of f3");
+    }
+    EXPECT_EQ(RecentFiles().value(0), Q(good));
+    EXPECT_FALSE(RecentFiles().contains(Q(DataPath("cut.pak"))));
+
+    // The changes are still there to save, over the file they came from.
     prompts.asked.clear();
-    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_SAVE));
-    Frame()->SendCommand(ID_FILE_SAVE);
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].kind, "save");
-    EXPECT_EQ(ReadAll(good), before);
+    ASSERT_TRUE(Doc()->DoFileSave());
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.Messages().join("|").toStdString();
+    varnex::Archive reread;
+    ASSERT_TRUE(reread.Open(good.c_str()));
+    EXPECT_EQ(reread.fileCount, 5u);
+    EXPECT_NE(ReadAll(good), before);
 }
 
 TEST_F(DocumentTest, NewAndOpenRefreshTheStatusBarCounts) {

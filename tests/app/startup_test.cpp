@@ -75,7 +75,8 @@ TEST_F(AppTest, AMostRecentArchiveThatIsGoneIsReportedAndLeavesTheListAndTheEmpt
     StoreRecentFiles({Q(gone), Q(other)});
     ASSERT_TRUE(Start());
     Drain();
-    EXPECT_EQ(prompts.Messages(), QStringList{kFailedToOpen});
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{kFailedToOpen + "\n\n" + Q(gone) + ": No such file or directory"});
     EXPECT_EQ(RecentFiles(), QStringList{Q(other)});
     ASSERT_NE(Doc(), nullptr);
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
@@ -103,7 +104,10 @@ TEST_F(AppTest, AnArchiveOnTheCommandLineThatCannotBeOpenedEndsTheProgramWithout
         app = std::make_unique<CVarnexApp>();
         const int code = app->Run({QStringLiteral("varnex"), Q(DataPath(name))});
         EXPECT_NE(code, 0);
-        EXPECT_EQ(prompts.Messages(), QStringList{kFailedToOpen});
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_TRUE(
+            prompts.Messages()[0].startsWith(kFailedToOpen + "\n\n" + Q(DataPath(name)) + ": "))
+            << prompts.Messages()[0].toStdString();
         EXPECT_EQ(AfxGetMainWnd(), nullptr);
         EXPECT_TRUE(PrivateDirs().empty());
         EXPECT_FALSE(app->PrivateTempDirectory().Ready());

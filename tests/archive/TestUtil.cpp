@@ -1,15 +1,19 @@
 #include "tests/archive/TestUtil.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "archive/ArchivePath.h"
 
@@ -53,6 +57,36 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+namespace {
+
+int64_t ChangeTime(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+void RewriteInPlace(const std::string& path, const std::string& bytes, bool keepTimes) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0) << path;
+    const int64_t changed = ChangeTime(path);
+    do {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ASSERT_EQ(close(fd), 0);
+        if (keepTimes) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        if (ChangeTime(path) == changed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (ChangeTime(path) == changed);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
 }
 
 bool Exists(const std::string& path) {

@@ -38,6 +38,10 @@ class ScopedEnv {
 [[nodiscard]] std::string ReadAll(const std::string& path);
 /// Writes a file anew.
 void WriteAll(const std::string& path, const std::string& bytes);
+/// Writes `bytes` into the very file at `path` (its inode kept), as `cp` does; with `keepTimes`
+/// its modification time is then set back, as `cp -p` does. Written again until its change time
+/// moved, for file systems whose clock ticks coarsely.
+void RewriteInPlace(const std::string& path, const std::string& bytes, bool keepTimes);
 /// True when the path exists.
 [[nodiscard]] bool Exists(const std::string& path);
 /// Names in a directory, sorted.

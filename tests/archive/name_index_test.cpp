@@ -118,6 +118,8 @@ TEST(NameIndex, OpenAndResetStartAfresh) {
     ASSERT_NE(data, nullptr);
     EXPECT_NE(a.FindFile("new.txt", data), nullptr);
     EXPECT_FALSE(a.Open((dir / "missing.pak").c_str()));
+    EXPECT_EQ(a.FindFolder("data"), data);  // a failed open keeps what was open
+    a.Reset();
     EXPECT_EQ(a.FindFolder("data"), nullptr);
     EXPECT_NE(a.InsertFolder("data"), nullptr);
     EXPECT_NE(a.FindFolder("data"), nullptr);

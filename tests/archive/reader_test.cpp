@@ -91,21 +91,34 @@ TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
     EXPECT_EQ(test::Contents(a, a.files->next), "ab");
 }
 
-TEST(Reader, RefusesDamagedTables) {
+// Each refusal says what is wrong and where, so that the editor and the tool can tell the user.
+TEST(Reader, RefusesDamagedTablesSayingWhichAndWhere) {
     struct Case {
         const char* what;
         uint32_t folderCount, folderTable, fileCount, fileTable;
         std::string body;
+        const char* says;
     } cases[] = {
-        {"folder table past the end", 1, 1000, 0, 56, ""},
-        {"huge folder count", 0xFFFFFFFF, 56, 0, 56, ""},
-        {"huge file count", 0, 56, 0x10000000, 56, ""},
-        {"file table cut inside a name", 0, 56, 1, 56, test::U32(0) + "\x09" + "ab"},
+        {"folder table past the end", 1, 1000, 0, 56, "",
+         "damaged archive: the folder table of 1 records (offset 1000) does not fit in the file "
+         "of 56 bytes"},
+        {"huge folder count", 0xFFFFFFFF, 56, 0, 56, "",
+         "the folder table of 4294967295 records (offset 56) does not fit"},
+        {"huge file count", 0, 56, 0x10000000, 56, "",
+         "the file table of 268435456 records (offset 56) does not fit"},
+        {"file table too short for its records", 0, 56, 1, 56, test::U32(0) + "\x09" + "ab",
+         "damaged archive: the file table of 1 records (offset 56) does not fit in the file of "
+         "63 bytes"},
+        {"file table cut inside a name", 0, 56, 1, 56, test::U32(0) + "\x20" + std::string(12, 'n'),
+         "damaged archive: the file table (offset 56) ends inside record 1 of 1, at the end of "
+         "the file of 73 bytes"},
         {"folder name cut short", 1, 56, 0, 56,
          "\x05"
-         "ab"},
+         "ab",
+         "the folder table (offset 56) ends inside record 1 of 1"},
         {"folder number beyond the table", 1, 56, 1, 58,
-         RawArchive::Folder("a") + RawArchive::FileRecord(2, "f", 0, 0, 0)},
+         RawArchive::Folder("a") + RawArchive::FileRecord(2, "f", 0, 0, 0),
+         "damaged archive: file record 1 of the file table (offset 58) names folder 2 of 1"},
     };
     test::TempDir dir;
     for (const auto& c : cases) {
@@ -114,13 +127,42 @@ TEST(Reader, RefusesDamagedTables) {
         raw.Put(56, c.body);
         Archive a;
         std::string error = OpenBytes(a, dir, raw.bytes());
-        EXPECT_NE(error.find("damaged"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(a.folderCount + a.fileCount, 0u) << c.what;
         EXPECT_EQ(a.sourceFile, nullptr) << c.what;
     }
 }
 
-TEST(Reader, FailedOpenLeavesTheArchiveEmpty) {
+TEST(Reader, RefusesWhatIsNoArchiveSayingWhy) {
+    test::TempDir dir;
+    const std::string docp2 = RawArchive("DOCP", 2).bytes();
+    RawArchive badVersion("DOCP", 7);
+    badVersion.Header(0, 56, 0, 56);
+    struct Case {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {dir / "missing.pak", "No such file or directory"},
+        {dir.path(), "not a regular file"},
+        {dir / "short.pak", "not an archive: 20 bytes, shorter than its 56-byte header"},
+        {dir / "text.pak", "not an archive: it begins with \"Once\", not \"DOCP\" or \"NORK\""},
+        {dir / "binary.pak", "not an archive: it begins with 1F 8B 08 00, not"},
+        {dir / "version.pak", "not an archive: \"DOCP\" version 7 (offset 4) is unknown"},
+    };
+    test::WriteAll(dir / "short.pak", docp2.substr(0, 20));
+    test::WriteAll(dir / "text.pak", "Once upon a time, there was no archive here at all, none");
+    test::WriteAll(dir / "binary.pak", std::string("\x1f\x8b\x08\x00", 4) + std::string(60, 'z'));
+    test::WriteAll(dir / "version.pak", badVersion.bytes());
+    for (const Case& c : cases) {
+        Archive a;
+        EXPECT_FALSE(a.Open(c.path.c_str())) << c.path;
+        EXPECT_NE(a.LastError().find(c.says), std::string::npos) << c.path << ": " << a.LastError();
+    }
+}
+
+// The archive is replaced only by one that was read whole: a failed open keeps the records,
+// the source file and its bytes, and what was stored since the last save.
+TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
     test::TempDir dir;
     Archive a;
     RawArchive good;
@@ -128,12 +170,27 @@ TEST(Reader, FailedOpenLeavesTheArchiveEmpty) {
     good.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
     ASSERT_EQ(OpenBytes(a, dir, good.bytes()), "");
     ASSERT_EQ(a.fileCount, 1u);
-    EXPECT_FALSE(OpenBytes(a, dir, "DOCP").empty());
-    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
-    EXPECT_EQ(a.files, nullptr);
-    EXPECT_FALSE(a.Open((dir / "missing.pak").c_str()));
-    EXPECT_FALSE(a.Open(""));
+    test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
+    const FileEntry* kept = a.files;
+    RawArchive cut;
+    cut.Header(1, 56, 2, 58);
+    cut.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "g", 0, 0, 0));
+    test::WriteAll(dir / "header.pak", "DOCP");
+    test::WriteAll(dir / "cut.pak", cut.bytes());
+    for (const std::string& bad :
+         {dir / "header.pak", dir / "cut.pak", dir / "missing.pak", dir.path(), std::string()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(a.Open(bad.c_str()));
+        EXPECT_FALSE(a.LastError().empty());
+        EXPECT_EQ(a.fileCount, 2u);
+        EXPECT_EQ(a.folderCount, 1u);
+        EXPECT_EQ(a.files, kept);
+        EXPECT_NE(a.sourceFile, nullptr);
+        EXPECT_EQ(test::FilePaths(a), (std::vector<std::string>{"stored", "d\\f"}));
+        EXPECT_EQ(test::Contents(a, a.files), "stored since the last save");
+    }
     EXPECT_FALSE(a.Open(nullptr));
+    EXPECT_EQ(a.fileCount, 2u);
 }
 
 // Every prefix of a real archive either opens or is refused, and nothing that opens reads

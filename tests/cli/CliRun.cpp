@@ -86,6 +86,39 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
     return result;
 }
 
+CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
+                                     const std::function<void()>& meanwhile) {
+    TempDir dir;
+    CliResult result;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    (void)fcntl(out[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe can be
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(VARNEX_CLI_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[4096];
+    bool paused = false;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        result.out.append(buffer, size_t(n));
+        if (!paused && result.out.find('\n') != std::string::npos) {
+            paused = true;
+            meanwhile();
+        }
+    }
+    close(out[0]);
+    result.code = WaitFor(pid);
+    result.err = ReadAll(dir / "err");
+    return result;
+}
+
 bool MakeArchive(const std::string& path, const std::vector<std::string>& folders,
                  const std::vector<FileSpec>& files, uint32_t signature) {
     Archive archive;

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the built varnex-cli as a child process and builds the small archives the tests use.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct CliResult {
 /// Runs varnex-cli as RunCli does, but with stderr on a terminal 200 columns wide, as a user
 /// sees it; `err` is what reached that terminal.
 [[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+
+/// Runs varnex-cli as RunCli does, with its stdout on a pipe of one page: once the first line has
+/// come, `meanwhile` runs while the tool waits at the full pipe, and then the rest is read.
+[[nodiscard]] CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
+                                                   const std::function<void()>& meanwhile);
 
 /// One file of a test archive: archive path with '\', contents, and whether to compress it.
 struct FileSpec {

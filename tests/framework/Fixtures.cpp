@@ -26,12 +26,12 @@ bool TestDoc::OnNewDocument() {
 
 bool TestDoc::OnOpenDocument(const QString& path) {
     CallLog() << QStringLiteral("doc:open");
-    DeleteContents();
-    SetModifiedFlag(false);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = file.readAll();
     if (!data.startsWith("DOC")) return false;
+    DeleteContents();
+    SetModifiedFlag(false);
     contents = data;
     return true;
 }

@@ -68,8 +68,8 @@ TEST_F(DocCycleTest, OpenMakesThePathAbsoluteAndHeadsTheRecentList) {
     EXPECT_TRUE(CallLog().isEmpty());
 }
 
-TEST_F(DocCycleTest, FailedOpenLeavesANewUntitledDocument) {
-    const QString good = MakeDocFile("good.pak");
+TEST_F(DocCycleTest, FailedOpenKeepsTheDocumentAsItWas) {
+    const QString good = MakeDocFile("good.pak", "DOC kept");
     const QString bad = MakeDocFile("bad.pak", "not a document");
     ASSERT_NE(app->OpenDocumentFile(good), nullptr);
     for (bool modifiedBefore : {false, true}) {
@@ -77,13 +77,37 @@ TEST_F(DocCycleTest, FailedOpenLeavesANewUntitledDocument) {
         prompts.answers = {IDNO};
         const int updates = Frame()->Pane(0)->initialUpdates;
         EXPECT_EQ(app->OpenDocumentFile(bad), nullptr);
-        EXPECT_EQ(Doc()->GetTitle(), "Untitled");
-        EXPECT_TRUE(Doc()->GetPathName().isEmpty());
-        EXPECT_FALSE(Doc()->IsModified());
-        EXPECT_EQ(Frame()->Pane(0)->initialUpdates, updates + 1);  // views show the empty doc
-        ASSERT_NE(app->OpenDocumentFile(good), nullptr);
+        EXPECT_EQ(Doc()->GetTitle(), "good.pak");
+        EXPECT_EQ(Doc()->GetPathName(), good);
+        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak");
+        EXPECT_EQ(Doc()->IsModified(), modifiedBefore);
+        EXPECT_EQ(Doc()->contents, "DOC kept");
+        EXPECT_EQ(Frame()->Pane(0)->initialUpdates, updates);  // the views keep showing it
     }
     EXPECT_EQ(app->GetRecentFileList()->Files(), QStringList{good});
+}
+
+TEST_F(DocCycleTest, ReloadReadsTheFileAgainWithoutAskingAndKeepsTheDocumentWhenItFails) {
+    const QString path = MakeDocFile("reread.pak", "DOC first");
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    Doc()->SetModifiedFlag(true);
+    MakeDocFile("reread.pak", "DOC second");
+    const int updates = Frame()->Pane(0)->initialUpdates;
+    prompts.asked.clear();
+
+    EXPECT_TRUE(Doc()->GetDocTemplate()->ReloadDocument(Doc()));
+    EXPECT_TRUE(prompts.asked.empty());  // no "Save changes?": the changes are dropped
+    EXPECT_EQ(Doc()->contents, "DOC second");
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), path);
+    EXPECT_EQ(Frame()->Pane(0)->initialUpdates, updates + 1);
+
+    MakeDocFile("reread.pak", "no longer a document");
+    Doc()->SetModifiedFlag(true);
+    EXPECT_FALSE(Doc()->GetDocTemplate()->ReloadDocument(Doc()));
+    EXPECT_EQ(Doc()->contents, "DOC second");
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Frame()->Pane(0)->initialUpdates, updates + 1);
 }
 
 TEST_F(DocCycleTest, RecentEntryGoesOnlyWhenItsFileCannotBeOpened) {
