@@ -41,16 +41,17 @@ TEST(CliExtract, OptionsChooseScopeLayoutAndFilter) {
         "mapsold/a.txt=old a", "mapsold/c.txt=" + c3000, "readme=root"};
     const std::vector<ExtractCase> cases = {
         {{}, {}, 0, all, "6 written, 0 passed over, 0 failed\n"},
+        // Flat, the second a.txt is named as not written, also when overwriting.
         {{"--flat"},
          {},
-         0,
+         1,
          {"a.txt=maps a", "b.txt=level1 b", "c.txt=" + c3000, "logo.BMP=logo", "readme=root"},
-         "5 written, 1 passed over, 0 failed\n"},
+         "5 written, 0 passed over, 1 failed\n"},
         {{"--flat", "--overwrite"},
          {},
-         0,
-         {"a.txt=old a", "b.txt=level1 b", "c.txt=" + c3000, "logo.BMP=logo", "readme=root"},
-         "6 written, 0 passed over, 0 failed\n"},
+         1,
+         {"a.txt=maps a", "b.txt=level1 b", "c.txt=" + c3000, "logo.BMP=logo", "readme=root"},
+         "5 written, 0 passed over, 1 failed\n"},
         {{"--folder", "maps"},
          {},
          0,
