@@ -251,7 +251,7 @@ TEST_F(TransferCommandsTest, EntriesThatCannotBeWrittenAreNamedAtTheEnd) {
     EXPECT_TRUE(message.startsWith("Export finished: 6 written, 0 passed over, 1 failed."))
         << message.toStdString();
     EXPECT_TRUE(message.contains("\nreadme.txt: ")) << message.toStdString();
-    EXPECT_EQ(prompts.asked[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(prompts.asked.back().type, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(ReadAll(disk / "out/wind.wav"), std::string(5000, 'w'));
 }
 
@@ -399,7 +399,8 @@ TEST_F(TransferCommandsTest, ExportSummaryNamesFilesOfOneNameAndTheFilesBehindAL
     EXPECT_TRUE(message.startsWith("Export finished: 5 written, 0 passed over, 3 failed."))
         << message.toStdString();
     for (const char* name : {"maps\\a.ter: ", "maps\\b.ter: ", "maps\\level1\\c.ter: "}) {
-        EXPECT_TRUE(message.contains(QString("\n") + name + Q(out) + "/maps: a symbolic link"))
+        const QString reason = "its directory cannot be made: " + Q(out) + "/maps: a symbolic link";
+        EXPECT_TRUE(message.contains(QString("\n") + name + reason))
             << name << " in " << message.toStdString();
     }
     EXPECT_TRUE(fs::is_empty(disk / "elsewhere"));
@@ -456,7 +457,8 @@ TEST_F(TransferCommandsTest, DontAskAgainGoesOnWithoutQuestionsAndTheSummaryName
         Import(sources, false);
         const QStringList messages = prompts.Messages();
         ASSERT_EQ(messages.size(), c.questions + 1);
-        EXPECT_EQ(prompts.asked[0].check, "Don't ask again for this run");
+        ASSERT_EQ(prompts.asked[1].kind, "message") << "after the import dialog";
+        EXPECT_EQ(prompts.asked[1].check, "Don't ask again for this run");
         const QString summary = messages.last();
         EXPECT_TRUE(summary.startsWith("Import finished: 0 imported, 0 passed over, 5 failed."))
             << summary.toStdString();
