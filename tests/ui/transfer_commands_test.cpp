@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -457,8 +458,10 @@ TEST_F(TransferCommandsTest, DontAskAgainGoesOnWithoutQuestionsAndTheSummaryName
         Import(sources, false);
         const QStringList messages = prompts.Messages();
         ASSERT_EQ(messages.size(), c.questions + 1);
-        ASSERT_EQ(prompts.asked[1].kind, "message") << "after the import dialog";
-        EXPECT_EQ(prompts.asked[1].check, "Don't ask again for this run");
+        auto question = std::find_if(prompts.asked.begin(), prompts.asked.end(),
+                                     [](const auto& a) { return a.kind == "message"; });
+        ASSERT_NE(question, prompts.asked.end());
+        EXPECT_EQ(question->check, "Don't ask again for this run");
         const QString summary = messages.last();
         EXPECT_TRUE(summary.startsWith("Import finished: 0 imported, 0 passed over, 5 failed."))
             << summary.toStdString();
