@@ -1,6 +1,5 @@
 // varnex-cli add: imports files and directories into an archive through the import engine.
 #include <CLI/CLI.hpp>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,26 +40,6 @@ class AddObserver : public ProgressBar {
     bool verbose_;
 };
 
-// "passed over: 2 existing entries, 1 dot-file": the summary's count by reason; empty for none.
-std::string PassedOverLine(const ImportStats& stats) {
-    static const char* const kNames[][2] = {
-        {"existing entry", "existing entries"},
-        {"file named twice", "files named twice"},
-        {"dot-file", "dot-files"},
-        {"link to a directory", "links to directories"},
-        {"dangling link", "dangling links"},
-        {"pipe, socket or device", "pipes, sockets or devices"}};
-    static_assert(std::size(kNames) == size_t(PassReason::Count));
-    std::string line;
-    for (size_t i = 0; i < size_t(PassReason::Count); ++i) {
-        uint32_t count = stats.passedOverBy[i];
-        if (count == 0) continue;
-        line += line.empty() ? "passed over: " : ", ";
-        line += std::to_string(count) + " " + kNames[i][count == 1 ? 0 : 1];
-    }
-    return line.empty() ? line : line + "\n";
-}
-
 // The folder named by --into: its record, or its path when the import is to make it.
 bool ChooseTarget(const Archive& archive, const AddArgs& args, ImportTarget* target) {
     if (args.into.empty()) return true;
@@ -89,10 +68,10 @@ int RunAdd(const AddArgs& args) {
     }
     // A run that changed nothing saves nothing: no new archive is made for sources that failed.
     if (engine.Changed() && !SaveArchive(archive, args.archive)) return EXIT_FAILED;
-    const ImportStats& stats = engine.Stats();
-    std::string passedOver = PassedOverLine(stats);
-    if (!passedOver.empty() && !WriteStdout(passedOver)) return EXIT_FAILED;
-    return FinishRun(stats.imported, "imported", stats.passedOver, stats.failed, finished);
+    const TransferSummary summary = engine.Summary();
+    std::string passedOver = PassedOverLine(summary);
+    if (!passedOver.empty() && !WriteStdout(passedOver + "\n")) return EXIT_FAILED;
+    return FinishRun(summary, finished);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "archive/File.h"
 #include "archive/NameRules.h"
 #include "cli/Commands.h"
+#include "transfer/TransferSummary.h"
 
 namespace varnex::cli {
 
@@ -94,13 +95,10 @@ bool SaveArchive(Archive& archive, const std::string& path) {
     return false;
 }
 
-int FinishRun(uint64_t done, const char* doneWord, uint64_t passedOver, uint64_t failed,
-              bool finished) {
-    std::string summary = std::to_string(done) + " " + doneWord + ", " +
-                          std::to_string(passedOver) + " passed over, " + std::to_string(failed) +
-                          " failed\n";
-    if (!WriteStdout(summary)) return EXIT_FAILED;
-    return finished && failed == 0 ? EXIT_DONE : EXIT_PARTIAL;
+int FinishRun(const TransferSummary& summary, bool finished) {
+    if (!WriteStdout(CountsLine(summary) + "\n")) return EXIT_FAILED;
+    bool failed = !summary.failures.empty() || summary.failedUnnamed != 0;
+    return finished && !failed ? EXIT_DONE : EXIT_PARTIAL;
 }
 
 bool WriteStdout(std::string_view text) {

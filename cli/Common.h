@@ -12,6 +12,7 @@ class App;
 namespace varnex {
 class Archive;
 struct FileEntry;
+struct TransferSummary;
 }  // namespace varnex
 
 namespace varnex::cli {
@@ -43,8 +44,7 @@ void AddVerboseFlag(CLI::App* verb, bool& verbose, const std::string& descriptio
 /// Writes `text` to stdout and flushes; prints the reason and returns false when that fails.
 [[nodiscard]] bool WriteStdout(std::string_view text);
 /// Prints "N <done>, N passed over, N failed" and gives the run's exit code.
-[[nodiscard]] int FinishRun(uint64_t done, const char* doneWord, uint64_t passedOver,
-                            uint64_t failed, bool finished);
+[[nodiscard]] int FinishRun(const TransferSummary& summary, bool finished);
 /// An archive path or name (Windows-1252) as UTF-8 for messages and listings, controls escaped.
 [[nodiscard]] std::string Display(std::string_view bytes);
 /// Text for a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 become

@@ -133,12 +133,11 @@ uint32_t SelectPaths(const Archive& archive, const ExtractArgs& args, ExportSele
     return missing;
 }
 
-// Says why the run stopped, naming the path concerned; true when it could not start at all.
-bool ReportStop(const ExtractArgs& args, const ExportEngine& engine) {
+// Says why the run could not start, naming the path concerned.
+void ReportStop(const ExtractArgs& args, const ExportEngine& engine) {
     std::string text = engine.LastError();
     if (!engine.ErrorDetail().empty()) text += " (" + engine.ErrorDetail() + ")";
     PrintError(args.directory, text);
-    return engine.Error() != ExportError::DirectoryStructure;
 }
 
 // With -v, a line for every entry passed over and why; then the entries that failed.
@@ -150,8 +149,9 @@ bool ReportEntries(const ExtractArgs& args, const ExportEngine& engine) {
         }
         if (!WriteStdout(lines)) return false;
     }
+    // A folder whose directory cannot be made is named with a trailing '\'.
     for (const ExportFailure& failure : engine.Failures()) {
-        PrintError(args.archive, Display(FilePath(*failure.file)) + ": " + failure.reason);
+        PrintError(args.archive, failure.archivePath + ": " + failure.reason);
     }
     return true;
 }
@@ -177,10 +177,14 @@ int RunExtract(const ExtractArgs& args) {
     ExportEngine engine(archive, bar, ParallelTransferSettings());
     bool finished = engine.Run(scope, selection, options);
     bar.Clear();
-    if (!finished && !engine.LastError().empty() && ReportStop(args, engine)) return EXIT_FAILED;
+    if (!finished && !engine.LastError().empty()) {
+        ReportStop(args, engine);
+        return EXIT_FAILED;
+    }
     if (!ReportEntries(args, engine)) return EXIT_FAILED;
-    return FinishRun(engine.Stats().written, "written", engine.Stats().passedOver,
-                     engine.Failures().size() + missing, finished);
+    TransferSummary summary = engine.Summary();
+    summary.failedUnnamed = missing;
+    return FinishRun(summary, finished);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -125,6 +126,18 @@ int CQtPrompts::MessageBox(QWidget* parent, const QString& text, const QString& 
     return AnswerOf(NewMessageBox(parent, text, caption, type)->exec());
 }
 
+int CQtPrompts::MessageBoxWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                                    unsigned type, const QString& checkText, bool* checked) {
+    QMessageBox box(IconOf(type), caption, text, ButtonsOf(type), parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    auto* check = new QCheckBox(checkText, &box);
+    check->setObjectName(QStringLiteral("messageCheckBox"));
+    box.setCheckBox(check);
+    const int answer = AnswerOf(box.exec());
+    *checked = check->isChecked();
+    return answer;
+}
+
 QString CQtPrompts::GetOpenFileName(QWidget* parent, const QString& title,
                                     const QStringList& filters) {
     QFileDialog dialog(parent, title);
@@ -175,6 +188,12 @@ void AfxSetPrompts(CUserPrompts* prompts) {
 
 int AfxMessageBox(const QString& text, unsigned type) {
     return AfxGetPrompts().MessageBox(AfxGetMainWnd(), text, AfxGetAppName(), type);
+}
+
+int AfxMessageBoxWithCheck(const QString& text, unsigned type, const QString& checkText,
+                           bool* checked) {
+    return AfxGetPrompts().MessageBoxWithCheck(AfxGetMainWnd(), text, AfxGetAppName(), type,
+                                               checkText, checked);
 }
 
 int AfxMessageBox(int id, unsigned type) {

@@ -44,6 +44,10 @@ class CUserPrompts {
     /// Shows a message box with `caption`; returns IDOK, IDCANCEL, IDYES, IDNO or IDRELOAD.
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            unsigned type) = 0;
+    /// As MessageBox, with an unchecked check box labelled `checkText` under the text; its
+    /// state when the box closed goes to `checked`.
+    virtual int MessageBoxWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                                    unsigned type, const QString& checkText, bool* checked) = 0;
     /// Asks for one existing file; empty when cancelled. `filters` are "Name (*.ext)" texts.
     virtual QString GetOpenFileName(QWidget* parent, const QString& title,
                                     const QStringList& filters) = 0;
@@ -66,6 +70,8 @@ class CQtPrompts : public CUserPrompts {
   public:
     int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                    unsigned type) override;
+    int MessageBoxWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                            unsigned type, const QString& checkText, bool* checked) override;
     QString GetOpenFileName(QWidget* parent, const QString& title,
                             const QStringList& filters) override;
     QStringList GetOpenFileNames(QWidget* parent, const QString& title,
@@ -90,6 +96,10 @@ void AfxSetPrompts(CUserPrompts* prompts);
 
 /// Shows a message box captioned with the application title over the main window.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK);
+
+/// AfxMessageBox with a check box labelled `checkText`; its final state goes to `checked`.
+int AfxMessageBoxWithCheck(const QString& text, unsigned type, const QString& checkText,
+                           bool* checked);
 
 /// Shows the string `id` in a message box captioned with the application title.
 int AfxMessageBox(int id, unsigned type = MB_OK);

@@ -30,6 +30,13 @@ int CScriptedPrompts::MessageBox(QWidget*, const QString& text, const QString& c
     return TakeFront(answers, IDCANCEL);
 }
 
+int CScriptedPrompts::MessageBoxWithCheck(QWidget*, const QString& text, const QString& caption,
+                                          unsigned type, const QString& checkText, bool* checked) {
+    asked.push_back({QStringLiteral("message"), text, caption, type, {}, checkText});
+    *checked = TakeFront(checks, false);
+    return TakeFront(answers, IDCANCEL);
+}
+
 QString CScriptedPrompts::GetOpenFileName(QWidget*, const QString& title,
                                           const QStringList& filters) {
     asked.push_back({QStringLiteral("open"), title, {}, 0, filters});

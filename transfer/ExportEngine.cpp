@@ -3,13 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/ArchivePath.h"
 #include "archive/Codepage.h"
 #include "archive/EntryStream.h"
 #include "archive/FolderTree.h"
+#include "archive/NameIndex.h"
 #include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
@@ -54,7 +56,8 @@ struct ExportStep {
     std::string name;  // in dir
     std::string diskPath;
     bool replace = false;
-    std::string reason;  // empty when the file was written
+    bool replacesOld = false;  // something stood at the path before the run
+    std::string reason;        // empty when the file was written
     size_t streamBytes = 0;
 
     void Work(uint32_t originalSize) {
@@ -69,14 +72,23 @@ struct ExportStep {
         } catch (...) {
             // Its finish reports what was thrown; never a cut-short file or an open handle.
             close(fd);
-            dir->Remove(name);
+            RemoveCutShort();
             throw;
         }
         if (close(fd) != 0 && fault == EntryFault::NONE) {
             fault = EntryFault::WRITE_FAILED;
             reason = SystemErrorText();
         }
-        if (fault != EntryFault::NONE) dir->Remove(name);  // never a cut-short file
+        if (fault != EntryFault::NONE) RemoveCutShort();
+    }
+
+    // A file that could not be written whole goes; when even that fails, the reason says so,
+    // since a cut-short file is left on disk under the entry's name.
+    void RemoveCutShort() {
+        std::string error;
+        if (!dir->Remove(name, &error)) {
+            reason += "; the cut-short file could not be removed: " + error;
+        }
     }
 
     EntryFault Stream(int fd) {
@@ -139,23 +151,36 @@ class ExportRun {
         return tree_.Directory(DiskNameOf(folder->name), detail) != nullptr;
     }
 
+    /// Names a folder whose directory cannot be made. Only called before any entry is
+    /// scheduled, so the list stays in archive order.
+    void FolderFailed(const FolderEntry* folder, const std::string& detail) {
+        std::string path = Cp1252ToUtf8(folder->name);
+        report_.failures.push_back({path + "\\", target_ + DiskNameOf(folder->name),
+                                    "its directory cannot be made: " + detail, nullptr});
+    }
+
     /// Exports one entry into the directory of `folder`; false once the run is to stop.
     bool ExportEntry(const FileEntry* file, const FolderEntry* folder) {
         if (observer_.IsCancelled()) return false;
         std::string action = Cp1252ToUtf8(file->name);
-        if (!Chosen(file)) return PassOver(file, action, "not of type " + typed_);
+        if (!Chosen(file)) {
+            return PassOver(file, action, ExportPassReason::OtherType, "not of type " + typed_);
+        }
         if (!options_.useFolderNames) folder = nullptr;
         std::string refused = RefusedReason(file, folder);
         if (!refused.empty()) return Failure(file, action, {}, refused);
         std::string relative = folder ? DiskNameOf(folder->name) : std::string();
         std::string name = DiskNameOf(file->name);
         std::string path = target_ + (folder ? relative + DISK_SEPARATOR : std::string()) + name;
-        WaitForPath(path);
+        if (WrittenByThisRun(path)) {
+            return Failure(file, action, path, REASON_WRITTEN_BY_THIS_EXPORT);
+        }
         std::string detail;
         std::shared_ptr<OutputDirectory> dir = tree_.Directory(relative, &detail);
-        if (!dir) return Failure(file, action, path, detail);
-        if (!options_.overwriteExisting && dir->Holds(name)) {
-            return PassOver(file, action, "exists already");
+        if (!dir) return Failure(file, action, path, "its directory cannot be made: " + detail);
+        bool exists = dir->Holds(name);
+        if (exists && !options_.overwriteExisting) {
+            return PassOver(file, action, ExportPassReason::Existing, "exists already");
         }
         auto step = std::make_shared<ExportStep>();
         step->file = file;
@@ -163,6 +188,7 @@ class ExportRun {
         step->name = std::move(name);
         step->diskPath = std::move(path);
         step->replace = options_.overwriteExisting;
+        step->replacesOld = exists;
         return Schedule(file, action, std::move(step));
     }
 
@@ -183,10 +209,14 @@ class ExportRun {
         return filterValid_ && NamesEqual(file->extension, filter_.c_str());
     }
 
-    // Two entries of one output path are written one after the other, as a plain run would.
-    void WaitForPath(const std::string& path) {
-        auto it = scheduled_.find(path);
-        if (it != scheduled_.end()) pipeline_.WaitFor(it->second);
+    // Of entries sharing an output path (flat output), the first one written stays: the later
+    // ones wait for it and are not written once it was. Paths compare as the disk spells them,
+    // byte for byte, as the existence check of a path does.
+    bool WrittenByThisRun(const std::string& path) {
+        auto it = claims_.find(path);
+        if (it == claims_.end()) return false;
+        pipeline_.WaitFor(it->second.ticket);
+        return it->second.written;
     }
 
     // The entry being worked on is named as its step starts: at once without workers, else as
@@ -220,15 +250,20 @@ class ExportRun {
         }
         uint32_t originalSize = file->originalSize;
         uint64_t ticket = pipeline_.NextTicket();
-        scheduled_[step->diskPath] = ticket;
+        claims_[step->diskPath] = {ticket, false};
         Submit(
             action, bytes, [step, originalSize] { step->Work(originalSize); },
-            [this, step, file, bytes](const std::string& thrown) {
+            [this, step, file, bytes, ticket](const std::string& thrown) {
                 if (!thrown.empty()) step->reason = thrown;
                 uint64_t held = step->lease ? bytes : step->streamBytes;
                 report_.stats.peakEntryBytes = std::max(report_.stats.peakEntryBytes, held);
                 if (step->reason.empty()) {
                     ++report_.stats.written;
+                    if (step->replacesOld) ++report_.stats.replaced;
+                    auto claim = claims_.find(step->diskPath);
+                    if (claim != claims_.end() && claim->second.ticket == ticket) {
+                        claim->second.written = true;
+                    }
                 } else {
                     Failed(file, step->diskPath, step->reason);
                 }
@@ -252,9 +287,11 @@ class ExportRun {
         });
     }
 
-    bool PassOver(const FileEntry* file, const std::string& action, const std::string& reason) {
-        return Submit(action, 0, nullptr, [this, file, reason](auto&) {
+    bool PassOver(const FileEntry* file, const std::string& action, ExportPassReason why,
+                  const std::string& reason) {
+        return Submit(action, 0, nullptr, [this, file, why, reason](auto&) {
             ++report_.stats.passedOver;
+            ++report_.stats.passedOverBy[size_t(why)];
             report_.passedOver.push_back({Cp1252ToUtf8(FilePath(*file)), reason, file});
             observer_.StepIt();
             return true;
@@ -272,10 +309,32 @@ class ExportRun {
     bool filterValid_ = false;
     std::string filter_;
     OutputTree tree_;
-    std::map<std::string, uint64_t> scheduled_;
+    struct PathClaim {
+        uint64_t ticket = 0;
+        bool written = false;
+    };
+    std::unordered_map<std::string, PathClaim> claims_;  // output paths of this run's entries
 };
 
 namespace {
+
+using FolderPaths = std::unordered_set<std::string, FoldedHash, FoldedEqual>;
+
+// Every folder path with a file at or below it, each level of it included.
+FolderPaths PathsWithFiles(const Archive& archive) {
+    FolderPaths paths;
+    const FolderEntry* last = nullptr;
+    for (const FileEntry* file = archive.files; file; file = file->next) {
+        if (!file->folder || file->folder == last) continue;
+        last = file->folder;
+        std::string_view name(file->folder->name, file->folder->nameLength);
+        for (size_t i = 1; i <= name.size(); ++i) {
+            if (i == name.size() || name[i] == '\\') paths.emplace(name.substr(0, i));
+        }
+    }
+    paths.emplace("");  // never empty once asked, so the files are walked once
+    return paths;
+}
 
 // The message of each error a run can stop with.
 const char* ErrorText(ExportError error) {
@@ -284,8 +343,6 @@ const char* ErrorText(ExportError error) {
             return "";
         case ExportError::TargetDirectory:
             return ERROR_TARGET_DIRECTORY;
-        case ExportError::DirectoryStructure:
-            return ERROR_DIRECTORY_STRUCTURE;
         case ExportError::NoBuffer:
             return ERROR_NO_BUFFER;
         case ExportError::UnknownScope:
@@ -344,15 +401,7 @@ bool ExportEngine::Run(ExportScope scope, const ExportSelection& selection,
 }
 
 bool ExportEngine::ExportFiles(ExportRun& run, const std::vector<const FileEntry*>& files) {
-    std::string detail;
-    const FolderEntry* made = nullptr;
-    for (const FileEntry* file : files) {
-        if (!file || !file->folder || file->folder == made) continue;
-        if (!run.MakeFolderDirectory(file->folder, &detail)) {
-            return Fail(ExportError::DirectoryStructure, detail);
-        }
-        made = file->folder;
-    }
+    // A folder's directory is made with its first file; one that cannot be made fails its files.
     observer_.SetStage(STAGE_EXPORTING, uint32_t(files.size()));
     for (const FileEntry* file : files) {
         bool goOn = file ? run.ExportEntry(file, file->folder) : run.Step("");
@@ -370,11 +419,15 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
     observer_.SetStage(STAGE_EXPORTING, archive_.folderCount);
     if (run.UsesFolderNames()) {
         observer_.SetStage(STAGE_CREATING_DIRECTORIES, archive_.folderCount);
+        FolderPaths withFiles;
         for (const FolderEntry* folder = archive_.folders; folder; folder = folder->next) {
             if (belongs(folder)) {
                 observer_.SetAction(Cp1252ToUtf8(folder->name));
+                // The files at or below it fail one by one with this reason; a folder without
+                // any is named itself, so that no failure goes unsaid.
                 if (!run.MakeFolderDirectory(folder, &detail)) {
-                    return Fail(ExportError::DirectoryStructure, detail);
+                    if (withFiles.empty()) withFiles = PathsWithFiles(archive_);
+                    if (!withFiles.count(folder->name)) run.FolderFailed(folder, detail);
                 }
             }
             observer_.StepIt();
@@ -392,15 +445,27 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
 
 std::string ExportEngine::FailureMessage() const {
     if (failures_.empty()) return {};
-    std::string text = "ERROR: " + std::to_string(failures_.size()) +
-                       (failures_.size() == 1 ? " file was" : " files were") + " not exported:";
-    for (size_t i = 0; i < failures_.size() && i < kListedFailures; ++i) {
-        text += "\n" + failures_[i].archivePath + ": " + failures_[i].reason;
+    return "ERROR: " + std::to_string(failures_.size()) +
+           (failures_.size() == 1 ? " file was" : " files were") + " not exported:\n" +
+           FailureLines(Summary(), kListedFailures);
+}
+
+TransferSummary ExportEngine::Summary() const {
+    static const char* const kNames[][2] = {{"existing file", "existing files"},
+                                            {"file of another type", "files of another type"}};
+    static_assert(std::size(kNames) == size_t(ExportPassReason::Count));
+    TransferSummary summary;
+    summary.done = stats_.written;
+    summary.doneWord = "written";
+    summary.replaced = stats_.replaced;
+    summary.passedOver = stats_.passedOver;
+    for (size_t i = 0; i < size_t(ExportPassReason::Count); ++i) {
+        summary.passedOverBy.push_back({stats_.passedOverBy[i], kNames[i][0], kNames[i][1]});
     }
-    if (failures_.size() > kListedFailures) {
-        text += "\n(and " + std::to_string(failures_.size() - kListedFailures) + " more)";
+    for (const ExportFailure& failure : failures_) {
+        summary.failures.push_back({failure.archivePath, failure.reason});
     }
-    return text;
+    return summary;
 }
 
 }  // namespace varnex

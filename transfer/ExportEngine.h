@@ -1,12 +1,14 @@
 #pragma once
 // Copies stored files out of an archive into a directory on disk, uncompressed. Never changes
 // the archive. The four scopes are the four ways the export dialog offers to choose the files.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "archive/Archive.h"
 #include "transfer/TransferObserver.h"
+#include "transfer/TransferSummary.h"
 
 namespace varnex {
 
@@ -16,13 +18,11 @@ class ExportRun;
 enum class ExportScope { SelectedFiles, FolderFiles, FolderTree, Archive };
 
 /// Why a run could not start or stopped early; LastError() holds its message.
-enum class ExportError { None, TargetDirectory, DirectoryStructure, NoBuffer, UnknownScope };
+enum class ExportError { None, TargetDirectory, NoBuffer, UnknownScope };
 
 /// Messages the caller shows for a failed run.
 inline constexpr const char* ERROR_TARGET_DIRECTORY =
     "ERROR: The Target directory could not be created!";
-inline constexpr const char* ERROR_DIRECTORY_STRUCTURE =
-    "ERROR: Failed to create directory structure!";
 inline constexpr const char* ERROR_UNKNOWN_SCOPE = "ERROR: Unknown export scope!";
 
 struct ExportOptions {
@@ -42,7 +42,19 @@ struct ExportSelection {
     std::vector<const FileEntry*> files;  // the selected rows, or all rows of the folder
 };
 
-/// An entry that should have been written and was not.
+/// Why a second entry of one output path is not written: the first one was.
+inline constexpr const char* REASON_WRITTEN_BY_THIS_EXPORT =
+    "a file of this name was already written by this export";
+
+/// Why an export passes an entry over on purpose.
+enum class ExportPassReason {
+    Existing,   // something stands at its output path and overwriting is off
+    OtherType,  // its extension is not the type asked for
+    Count
+};
+
+/// An entry (or a folder without files, whose `file` is none) that should have been written
+/// and was not.
 struct ExportFailure {
     std::string archivePath;  // UTF-8, '\' between levels
     std::string diskPath;
@@ -59,7 +71,9 @@ struct ExportPassedOver {
 
 struct ExportStats {
     uint32_t written = 0;
-    uint32_t passedOver = 0;      // by choice: type filter, existing file
+    uint32_t replaced = 0;    // of written: over a file that was there before the run
+    uint32_t passedOver = 0;  // by choice: all of passedOverBy
+    std::array<uint32_t, size_t(ExportPassReason::Count)> passedOverBy{};
     uint64_t peakEntryBytes = 0;  // the most bytes of file data one entry held at once
 };
 
@@ -70,7 +84,8 @@ class ExportEngine {
 
     /// Creates the target directory and exports what the scope takes: the rows of the
     /// selection (each into its own folder's directory), the selected folder with the folders
-    /// below it (the archive for the root), or the archive. False when the run stopped.
+    /// below it (the archive for the root), or the archive. A folder whose directory cannot be
+    /// made fails its own files only. False when the run could not start or was cancelled.
     bool Run(ExportScope scope, const ExportSelection& selection, const ExportOptions& options);
 
     /// Why the last run stopped; None when it did not.
@@ -89,6 +104,8 @@ class ExportEngine {
     [[nodiscard]] bool Cancelled() const { return cancelled_; }
     /// One message listing the failures, beginning "ERROR: "; empty without failures.
     [[nodiscard]] std::string FailureMessage() const;
+    /// The last run's account: counts, reasons for passing over, failures by archive path.
+    [[nodiscard]] TransferSummary Summary() const;
 
   private:
     bool ExportFiles(ExportRun& run, const std::vector<const FileEntry*>& files);

@@ -193,6 +193,27 @@ const char* PassReasonText(PassReason reason) {
     return kPassReasons[size_t(reason)];
 }
 
+TransferSummary ImportEngine::Summary() const {
+    static const char* const kNames[][2] = {
+        {"existing entry", "existing entries"},
+        {"file named twice", "files named twice"},
+        {"dot-file", "dot-files"},
+        {"link to a directory", "links to directories"},
+        {"dangling link", "dangling links"},
+        {"pipe, socket or device", "pipes, sockets or devices"}};
+    static_assert(std::size(kNames) == size_t(PassReason::Count));
+    TransferSummary summary;
+    summary.done = stats_.imported;
+    summary.doneWord = "imported";
+    summary.replaced = stats_.replaced;
+    summary.passedOver = stats_.passedOver;
+    for (size_t i = 0; i < size_t(PassReason::Count); ++i) {
+        summary.passedOverBy.push_back({stats_.passedOverBy[i], kNames[i][0], kNames[i][1]});
+    }
+    summary.failures = failures_;
+    return summary;
+}
+
 ImportEngine::ImportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings)
     : archive_(archive), observer_(observer), settings_(settings) {}
 
@@ -207,6 +228,7 @@ FolderEntry* ImportEngine::ChooseTarget(const ImportRequest& request, const Impo
 bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget& target) {
     lastError_.clear();
     stats_ = {};
+    failures_.clear();
     changed_ = false;
     cancelled_ = false;
     if (request.sources.empty()) return true;
@@ -226,6 +248,14 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     }
     run_->Pool().Give(first);
     FolderEntry* folder = ChooseTarget(request, target);
+    if (!folder && !request.intoRoot && target.folderIsImplicit) {
+        // Never the root instead: the user chose the folder.
+        const std::string& why = archive_.LastError();
+        lastError_ = std::string(ERROR_INSERT_FOLDER) + "\n" + Cp1252ToUtf8(target.folderPath) +
+                     (why.empty() ? std::string() : ": " + why);
+        run_.reset();
+        return false;
+    }
 
     std::vector<std::string> sources;
     for (const std::string& source : request.sources) sources.push_back(NormalizeSource(source));
@@ -260,6 +290,9 @@ bool ImportEngine::Stopping() {
 
 bool ImportEngine::Ask(const char* message, const std::string& path, const std::string& reason) {
     ++stats_.failed;
+    std::string what = message;
+    if (what.rfind("ERROR: ", 0) == 0) what.erase(0, 7);
+    failures_.push_back({path, reason.empty() ? what : what + " (" + reason + ")"});
     if (observer_.Ask({message, path, reason}) == TransferAnswer::Ok) return true;
     cancelled_ = true;
     return false;
@@ -345,6 +378,7 @@ bool ImportEngine::StoreLoaded(ImportStep& step, FolderEntry* folder, const std:
         return Ask(ERROR_IMPORT_FILE, path, why) && Step();
     }
     ++stats_.imported;
+    if (existing) ++stats_.replaced;
     changed_ = true;
     return Step();
 }

@@ -12,6 +12,7 @@
 #include "archive/Archive.h"
 #include "transfer/DiskNames.h"
 #include "transfer/TransferObserver.h"
+#include "transfer/TransferSummary.h"
 
 namespace varnex {
 
@@ -54,6 +55,7 @@ enum class PassReason {
 
 struct ImportStats {
     uint32_t imported = 0;
+    uint32_t replaced = 0;    // of imported: the data of an entry that existed before
     uint32_t passedOver = 0;  // all of passedOverBy
     uint32_t failed = 0;      // files and directories an error question was asked about
     std::array<uint32_t, size_t(PassReason::Count)> passedOverBy{};
@@ -71,7 +73,8 @@ class ImportEngine {
     ImportEngine(Archive& archive, TransferObserver& observer, TransferSettings settings = {});
     ~ImportEngine();
 
-    /// Imports every source in order; false when the run stopped (Cancel, or no buffer).
+    /// Imports every source in order; false when the run stopped (Cancel), or could not start
+    /// (no buffer, or the implied target folder cannot be made: nothing goes into the root).
     bool ImportFiles(const ImportRequest& request, const ImportTarget& target);
 
     /// Why the last run could not start or stopped early; empty otherwise.
@@ -82,6 +85,10 @@ class ImportEngine {
     [[nodiscard]] bool Changed() const { return changed_; }
     /// True when the last run was stopped by Cancel or through the observer.
     [[nodiscard]] bool Cancelled() const { return cancelled_; }
+    /// The disk paths of the last run that an error question was asked about, and why.
+    [[nodiscard]] const std::vector<NamedFailure>& Failures() const { return failures_; }
+    /// The last run's account: counts, reasons for passing over, failures by disk path.
+    [[nodiscard]] TransferSummary Summary() const;
 
   private:
     friend class ImportRun;
@@ -107,6 +114,7 @@ class ImportEngine {
     const ImportRequest* request_ = nullptr;
     std::string lastError_;
     ImportStats stats_;
+    std::vector<NamedFailure> failures_;
     bool changed_ = false;
     bool cancelled_ = false;
 };

@@ -74,8 +74,10 @@ int OutputDirectory::CreateFile(const std::string& name, bool replace, std::stri
     return fd;
 }
 
-void OutputDirectory::Remove(const std::string& name) const {
-    unlinkat(fd_, name.c_str(), 0);
+bool OutputDirectory::Remove(const std::string& name, std::string* error) const {
+    if (unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    *error = SystemErrorText();
+    return false;
 }
 
 bool OutputTree::Open(const std::string& target, std::string* error) {

@@ -28,8 +28,8 @@ class OutputDirectory {
     /// Creates the file `name` for writing; with `replace` whatever non-directory stands there is
     /// removed first, else an existing name fails. -1 with `error` set on failure.
     [[nodiscard]] int CreateFile(const std::string& name, bool replace, std::string* error) const;
-    /// Removes the file `name`, as after a failed write.
-    void Remove(const std::string& name) const;
+    /// Removes the file `name`, as after a failed write; false with `error` set when it stays.
+    [[nodiscard]] bool Remove(const std::string& name, std::string* error) const;
 
   private:
     int fd_;

@@ -36,7 +36,7 @@ QString TargetDirectory(QString typed) {
     return typed;
 }
 
-// What a stopped or partly failed run says; nothing for a run that wrote everything.
+// Why a run could not start, or the account of one that ran, also when it was cancelled.
 void Report(const varnex::ExportEngine& engine) {
     if (!engine.LastError().empty()) {
         QString text = QString::fromStdString(engine.LastError());
@@ -46,14 +46,9 @@ void Report(const varnex::ExportEngine& engine) {
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!engine.Failures().empty()) {
-        AfxMessageBox(QString::fromStdString(engine.FailureMessage()), MB_OK | MB_ICONEXCLAMATION);
-    }
-    if (engine.Cancelled()) {
-        AfxMessageBox(QStringLiteral("Export cancelled: %1 file(s) were written before it stopped.")
-                          .arg(engine.Stats().written),
-                      MB_OK | MB_ICONINFORMATION);
-    }
+    ShowTransferSummary(
+        engine.Cancelled() ? QStringLiteral("Export cancelled") : QStringLiteral("Export finished"),
+        engine.Summary(), engine.Cancelled());
 }
 
 }  // namespace
@@ -133,7 +128,7 @@ bool CMainFrame::RunExport(ExportScope scope, const QString& targetDir, bool use
     auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
     const CVarnexView* list = GetRightPane();
     const CLeftView* tree = GetLeftPane();
-    if (doc == nullptr) return true;
+    if (doc == nullptr) return false;
     varnex::ExportSelection selection;
     selection.folderIsImplicit = doc->selectedFolder == IMPLICIT_FOLDER;
     selection.folder = selection.folderIsImplicit ? nullptr : doc->selectedFolder;
@@ -157,5 +152,6 @@ bool CMainFrame::RunExport(ExportScope scope, const QString& targetDir, bool use
     engine.Run(scope, selection, options);
     progress.DestroyWindow();
     Report(engine);
-    return engine.Error() != varnex::ExportError::DirectoryStructure;
+    return engine.Error() == varnex::ExportError::None && !engine.Cancelled() &&
+           engine.Failures().empty();
 }

@@ -81,8 +81,11 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
     const CLeftView* tree = GetLeftPane();
     varnex::ImportTarget target;
     if (!request.intoRoot) {
-        // An implied tree level becomes a folder record first; when it cannot, the root.
-        target.folder = doc->SelectedFolderRecord(tree ? tree->GetSelectedPath() : std::string());
+        // The engine makes an implied tree level a folder record, and keeps it only when
+        // something went into it; when it cannot be made nothing is imported.
+        target.folderIsImplicit = doc->selectedFolder == IMPLICIT_FOLDER;
+        target.folder = target.folderIsImplicit ? nullptr : doc->selectedFolder;
+        if (target.folderIsImplicit && tree != nullptr) target.folderPath = tree->GetSelectedPath();
     }
     CProgressDlg progress;
     progress.Create(this);
@@ -91,13 +94,14 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
     varnex::ImportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());
     engine.ImportFiles(request, target);
     progress.DestroyWindow();
-    const varnex::ImportStats& stats = engine.Stats();
-    if (engine.Changed() || stats.imported + stats.passedOver + stats.failed != 0) {
-        doc->SetModifiedFlag(true);
-    }
-    // A run that could not start says why; a stopped one has asked its questions already.
+    // A run that passed everything over or failed on every file leaves the document as it was.
+    if (engine.Changed()) doc->SetModifiedFlag(true);
     if (!engine.LastError().empty() && !engine.Cancelled()) {
         AfxMessageBox(QString::fromStdString(engine.LastError()), MB_OK | MB_ICONEXCLAMATION);
+    } else {
+        ShowTransferSummary(engine.Cancelled() ? QStringLiteral("Import cancelled")
+                                               : QStringLiteral("Import finished"),
+                            engine.Summary(), engine.Cancelled());
     }
     // The tree rebuilds, selects its node again and so refills the list.
     doc->UpdateAllViews(GetRightPane());

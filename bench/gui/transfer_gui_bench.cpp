@@ -2,7 +2,8 @@
 // Import: the main window's import of a directory tree (progress window, questions, views
 // updated) followed by the document's save, against `varnex-cli add --recursive` into a new
 // archive. Export: the main window's "entire archive" export with folder names, against
-// `varnex-cli extract`. The editor should take at most 1.15 times the tool's real_time.
+// `varnex-cli extract`, on the corpus and on 100,000 small files. The editor should take at most
+// 1.15 times the tool's real_time. A run that did not write or import everything is an error.
 // The corpus is VARNEX_BENCH_CORPUS when set (a directory), else about 200 MB of generated
 // text-like files. Runs offscreen; varnex-cli is looked for beside this program's build dir.
 #include "GuiBench.h"
@@ -11,26 +12,32 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/VarnexDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
+#include "framework/ScriptedPrompts.h"
 #include "framework/WinApp.h"
 #include "transfer/ImportEngine.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 
 namespace {
+
+constexpr int kSmallFiles = 100000;
 
 QTemporaryDir& Scratch() {
     static QTemporaryDir dir;
@@ -95,6 +102,44 @@ QString CorpusArchive() {
     return path;
 }
 
+// The archive of the small-files case: 100,000 files of 200 to 2,000 bytes in 100 folders, most
+// compressed, made straight through the engine (a disk tree of that size takes long to make).
+QString SmallFilesArchive() {
+    static QString path;
+    if (!path.isEmpty()) return path;
+    path = Scratch().filePath(QStringLiteral("small.pak"));
+    std::mt19937 random(11);
+    varnex::Archive archive;
+    std::vector<varnex::FolderEntry*> folders;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "group" + std::to_string(i % 10) + "\\dir" + std::to_string(i);
+        folders.push_back(archive.InsertFolder(name.c_str()));
+    }
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".txt";
+        varnex::FileEntry* file = archive.InsertFile(name.c_str(), folders[i % folders.size()]);
+        const std::string text = SampleText(random, 200 + random() % 1800);
+        varnex::DataBuffer buffer;
+        if (file == nullptr || !buffer.Allocate(uint32_t(text.size()), true)) std::abort();
+        std::copy(text.begin(), text.end(), buffer.GetData());
+        if (i % 5 != 0) (void)buffer.Compress(6);
+        if (!archive.StoreEntry(file, &buffer)) std::abort();
+    }
+    if (!archive.Save(QFile::encodeName(path).constData(), nullptr, nullptr)) std::abort();
+    return path;
+}
+
+// Counts the regular files below `dir`, so that a run that wrote less counts as failed.
+int FilesBelow(const QString& dir) {
+    int count = 0;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
 void BM_ImportInEditor(benchmark::State& state) {
     const QString corpus = Corpus();
     const QString target = Scratch().filePath(QStringLiteral("editor.pak"));
@@ -106,6 +151,7 @@ void BM_ImportInEditor(benchmark::State& state) {
         auto* frame = static_cast<CMainFrame*>(AfxGetMainWnd());
         frame->show();
         QCoreApplication::processEvents();
+        CScriptedPrompts summary;  // answers the closing summary box
         state.ResumeTiming();
         varnex::ImportRequest request;
         request.sources = {QFile::encodeName(corpus).toStdString()};
@@ -114,6 +160,9 @@ void BM_ImportInEditor(benchmark::State& state) {
         auto* doc = static_cast<CVarnexDoc*>(frame->GetActiveDocument());
         if (!doc->OnSaveDocument(target)) state.SkipWithError("save");
         state.PauseTiming();
+        if (summary.Messages().size() != 1 || !summary.Messages()[0].contains(", 0 failed.")) {
+            state.SkipWithError("import");
+        }
         doc->SetModifiedFlag(false);
         app.reset();
         state.ResumeTiming();
@@ -135,9 +184,10 @@ void BM_CliAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_CliAdd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ExportInEditor(benchmark::State& state) {
-    const QString archive = CorpusArchive();
-    const QString out = Scratch().filePath(QStringLiteral("editor-out"));
+// Exports `archive` through the main window's "entire archive" with folder names into `out`,
+// timing only the export; a run that did not write `files` files is an error.
+void ExportInEditor(benchmark::State& state, const QString& archive, const QString& out,
+                    int files) {
     for (auto _ : state) {
         state.PauseTiming();
         QDir(out).removeRecursively();
@@ -146,30 +196,68 @@ void BM_ExportInEditor(benchmark::State& state) {
         auto* frame = static_cast<CMainFrame*>(AfxGetMainWnd());
         frame->show();
         QCoreApplication::processEvents();
+        CScriptedPrompts summary;  // answers the closing summary box
         state.ResumeTiming();
-        if (!frame->ExportArchive(out + QLatin1Char('/'), true, false, QString())) {
-            state.SkipWithError("export");
-        }
+        const bool done = frame->ExportArchive(out + QLatin1Char('/'), true, false, QString());
         state.PauseTiming();
+        if (!done || FilesBelow(out) != files) state.SkipWithError("export");
         app.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExportInEditor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_CliExtract(benchmark::State& state) {
-    const QString archive = CorpusArchive();
-    const QString out = Scratch().filePath(QStringLiteral("cli-out"));
+// `varnex-cli extract` of `archive` into `out`, checked as ExportInEditor is.
+void ExtractWithCli(benchmark::State& state, const QString& archive, const QString& out,
+                    int files) {
     for (auto _ : state) {
         state.PauseTiming();
         QDir(out).removeRecursively();
         state.ResumeTiming();
-        if (!RunCli({QStringLiteral("extract"), QStringLiteral("-C"), out, archive})) {
-            state.SkipWithError("extract");
-        }
+        const bool done = RunCli({QStringLiteral("extract"), QStringLiteral("-C"), out, archive});
+        state.PauseTiming();
+        if (!done || FilesBelow(out) != files) state.SkipWithError("extract");
+        state.ResumeTiming();
     }
 }
+
+void BM_ExportInEditor(benchmark::State& state) {
+    ExportInEditor(state, CorpusArchive(), Scratch().filePath(QStringLiteral("editor-out")),
+                   FilesBelow(Corpus()));
+}
+BENCHMARK(BM_ExportInEditor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CliExtract(benchmark::State& state) {
+    ExtractWithCli(state, CorpusArchive(), Scratch().filePath(QStringLiteral("cli-out")),
+                   FilesBelow(Corpus()));
+}
 BENCHMARK(BM_CliExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// On a shared machine let the two small-files cases take turns, so that other load hits both
+// alike, and compare their fastest runs: --benchmark_filter=SmallFiles
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true, then the "min" rows.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+void BM_ExportSmallFilesInEditor(benchmark::State& state) {
+    ExportInEditor(state, SmallFilesArchive(), Scratch().filePath(QStringLiteral("editor-small")),
+                   kSmallFiles);
+}
+BENCHMARK(BM_ExportSmallFilesInEditor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Fastest);
+
+void BM_CliExtractSmallFiles(benchmark::State& state) {
+    ExtractWithCli(state, SmallFilesArchive(), Scratch().filePath(QStringLiteral("cli-small")),
+                   kSmallFiles);
+}
+BENCHMARK(BM_CliExtractSmallFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

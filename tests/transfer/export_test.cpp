@@ -103,16 +103,36 @@ TEST_F(ExportTest, WholeArchiveMakesADirectoryForEveryFolder) {
         (std::vector<std::string>{"Exporting/5", "Creating directory structure/5", "Exporting/5"}));
 }
 
-TEST_F(ExportTest, FlatOutputKeepsTheFirstOfTwoNamesUnlessOverwriting) {
-    FolderEntry* other = archive.InsertFolder("other");
-    AddFile(archive, other, "a.txt", "in other");  // heads the list, so comes first
+TEST_F(ExportTest, FlatOutputWritesTheFirstOfOneNameAndNamesTheOthers) {
+    // Each file added heads the list. Names that differ in case are different files on this
+    // disk, as the existence check sees them; a damaged first entry writes nothing, so the next
+    // one of its name takes the path.
+    AddFile(archive, archive.InsertFolder("upper"), "A.TXT", "upper");
+    AddFile(archive, archive.InsertFolder("third"), "a.txt", "in third");
+    AddFile(archive, archive.InsertFolder("other"), "a.txt", "in other");
+    FileEntry* damaged = AddFile(archive, archive.InsertFolder("bad"), "b.txt", NoiseBytes(90, 3));
+    damaged->originalSize = 400;
+    const std::string written = "a file of this name was already written by this export";
     for (bool overwrite : {false, true}) {
         for (TransferSettings settings : {Sequential(), Parallel()}) {
+            SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
             std::filesystem::remove_all(target);
+            MakeDirs(target);
+            WriteAll(target + "/readme", "there before");
             ExportEngine engine(archive, observer, settings);
             ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options(false, overwrite)));
-            EXPECT_EQ(ReadAll(target + "/a.txt"), overwrite ? "in maps" : "in other");
-            EXPECT_EQ(engine.Stats().passedOver, overwrite ? 0u : 1u);
+            EXPECT_EQ(ReadAll(target + "/a.txt"), "in other");
+            EXPECT_EQ(ReadAll(target + "/A.TXT"), "upper");
+            EXPECT_EQ(ReadAll(target + "/b.txt"), "in level1");
+            EXPECT_EQ(ReadAll(target + "/readme"), overwrite ? "root file" : "there before");
+            std::vector<std::string> failures;
+            for (const ExportFailure& f : engine.Failures()) {
+                failures.push_back(f.archivePath + (f.reason == written ? " clash" : " other"));
+            }
+            EXPECT_EQ(failures, (std::vector<std::string>{"bad\\b.txt other", "third\\a.txt clash",
+                                                          "maps\\a.txt clash"}));
+            EXPECT_EQ(engine.Stats().written, overwrite ? 6u : 5u);
+            EXPECT_EQ(engine.Stats().passedOver, overwrite ? 0u : 1u) << "only the older file";
             EXPECT_FALSE(Exists(target + "/maps"));
         }
     }
@@ -249,10 +269,6 @@ TEST_F(ExportTest, RunsThatCannotStartOrGoOnSayWhyByErrorAndMessage) {
          ExportError::TargetDirectory, ERROR_TARGET_DIRECTORY},
         {"target below a file", ExportScope::Archive, dir / "file/sub",
          ExportError::TargetDirectory, ERROR_TARGET_DIRECTORY},
-        {"a folder's directory is a file", ExportScope::Archive, target,
-         ExportError::DirectoryStructure, ERROR_DIRECTORY_STRUCTURE},
-        {"a row's folder directory is a file", ExportScope::SelectedFiles, target,
-         ExportError::DirectoryStructure, ERROR_DIRECTORY_STRUCTURE},
         {"a scope the caller made up", static_cast<ExportScope>(7), fresh,
          ExportError::UnknownScope, ERROR_UNKNOWN_SCOPE},
     };
@@ -265,6 +281,39 @@ TEST_F(ExportTest, RunsThatCannotStartOrGoOnSayWhyByErrorAndMessage) {
         EXPECT_EQ(engine.Stats().written, 0u);
     }
     EXPECT_FALSE(ExistsOnDisk(fresh)) << "an unknown scope touches nothing";
+}
+
+TEST_F(ExportTest, AFolderWhoseDirectoryCannotBeMadeFailsItsOwnFilesOnly) {
+    MakeDirs(target);
+    WriteAll(target + "/maps", "a file where a directory belongs");
+    WriteAll(target + "/empty", "a file where an empty folder's directory belongs");
+    struct Case {
+        const char* label;
+        ExportScope scope;
+        std::vector<const FileEntry*> rows;
+        std::vector<std::string> failed;
+        uint32_t written;
+    };
+    const Case cases[] = {
+        {"archive", ExportScope::Archive, {}, {"empty\\", "maps\\level1\\b.txt", "maps\\a.txt"}, 3},
+        {"rows", ExportScope::SelectedFiles, {a, readme}, {"maps\\a.txt"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExportSelection selection;
+        selection.files = c.rows;
+        ExportEngine engine(archive, observer, Parallel());
+        EXPECT_TRUE(engine.Run(c.scope, selection, Options(true, true)));
+        EXPECT_EQ(engine.Error(), ExportError::None);
+        std::vector<std::string> failed;
+        for (const ExportFailure& f : engine.Failures()) {
+            failed.push_back(f.archivePath);
+            EXPECT_NE(f.reason.find(target + "/"), std::string::npos) << f.reason;
+        }
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(engine.Stats().written, c.written);
+        EXPECT_EQ(ReadAll(target + "/readme"), "root file");
+    }
 }
 
 TEST_F(ExportTest, TargetIsMadeLevelByLevel) {
@@ -296,15 +345,14 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
         const char* link;  // below the target
         bool toDirectory;  // the link leads to the outside directory, else to the outside file
         bool overwrite;
-        bool runFinishes;
-        const char* failure;  // what the run's error detail or failure says, or ""
+        std::vector<std::string> failed;  // the files below the link, each named with it
     };
     const Case cases[] = {
-        {"link at the output path, kept", "readme", false, false, true, ""},
-        {"link at the output path, replaced", "readme", false, true, true, ""},
-        {"dangling link at the output path", "maps/a.txt", false, true, true, ""},
-        {"link as a folder level", "maps", true, true, false, "symbolic link"},
-        {"link as a deeper level", "sounds", true, false, false, "symbolic link"},
+        {"link at the output path, kept", "readme", false, false, {}},
+        {"link at the output path, replaced", "readme", false, true, {}},
+        {"dangling link at the output path", "maps/a.txt", false, true, {}},
+        {"link as a folder level", "maps", true, true, {"maps\\level1\\b.txt", "maps\\a.txt"}},
+        {"link as a deeper level", "sounds", true, false, {"sounds\\ambient\\wind.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -320,14 +368,19 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
         ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
 
         ExportEngine engine(archive, observer, Parallel());
-        EXPECT_EQ(engine.Run(ExportScope::Archive, {}, Options(true, c.overwrite)), c.runFinishes);
+        EXPECT_TRUE(engine.Run(ExportScope::Archive, {}, Options(true, c.overwrite)));
         EXPECT_EQ(ListDir(outside), std::vector<std::string>{"file"});
         EXPECT_EQ(ReadAll(outside + "/file"), "outside");
-        if (!c.runFinishes) {
-            EXPECT_EQ(engine.LastError(), ERROR_DIRECTORY_STRUCTURE);
-            EXPECT_NE(engine.ErrorDetail().find(link + ": "), std::string::npos)
-                << engine.ErrorDetail();
-            EXPECT_NE(engine.ErrorDetail().find(c.failure), std::string::npos);
+        if (!c.failed.empty()) {
+            // Only the files below the link fail, each with the link named; the rest is written.
+            std::vector<std::string> failed;
+            for (const ExportFailure& f : engine.Failures()) {
+                failed.push_back(f.archivePath);
+                EXPECT_NE(f.reason.find(link + ": a symbolic link"), std::string::npos) << f.reason;
+            }
+            EXPECT_EQ(failed, c.failed);
+            EXPECT_EQ(engine.Stats().written, archive.fileCount - c.failed.size());
+            EXPECT_EQ(ReadAll(target + "/mapsold/c.txt"), "in mapsold");
             continue;
         }
         struct stat st;

@@ -273,6 +273,19 @@ TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
     EXPECT_TRUE(observer.questions.empty());
 }
 
+TEST_F(ImportTest, AnImpliedTargetThatCannotBeMadeImportsNothingAndSaysWhy) {
+    ImportRequest request = Request(true);
+    request.intoRoot = false;
+    ImportEngine engine(archive, observer, Parallel());
+    ImportTarget target;
+    target.folderIsImplicit = true;  // a tree node whose path the archive cannot take
+    EXPECT_FALSE(engine.ImportFiles(request, target));
+    EXPECT_EQ(engine.LastError().rfind(ERROR_INSERT_FOLDER, 0), 0u) << engine.LastError();
+    EXPECT_FALSE(engine.Changed());
+    EXPECT_EQ(archive.folders, nullptr) << "nothing goes into the root instead";
+    EXPECT_EQ(archive.files, nullptr);
+}
+
 TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {
     // Pressed once a.txt and empty.bin are done: also when the walk has queued more already.
     for (const TransferSettings& settings : {Sequential(), Parallel()}) {

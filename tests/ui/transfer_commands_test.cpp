@@ -9,8 +9,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -121,6 +125,16 @@ class TransferCommandsTest : public FrameTest {
         return names;
     }
 
+    // True when every message shown was the summary of a run that failed in nothing.
+    bool OnlyCleanSummaries() const {
+        for (const QString& text : prompts.Messages()) {
+            const bool summary =
+                text.startsWith("Export finished: ") || text.startsWith("Import finished: ");
+            if (!summary || !text.contains(", 0 failed.")) return false;
+        }
+        return true;
+    }
+
     varnex::test::TempDir disk;
 };
 
@@ -211,8 +225,12 @@ TEST_F(TransferCommandsTest, EachScopeWritesWhatTheArchiveHolds) {
         Export(out + "/new/level", c.scope, c.folderNames);
         EXPECT_EQ(DiskFiles(out + "/new/level"), c.expected);
         EXPECT_FALSE(Doc()->IsModified());
+        ASSERT_FALSE(prompts.Messages().isEmpty());
+        EXPECT_EQ(prompts.Messages().last(),
+                  QStringLiteral("Export finished: %1 written, 0 passed over, 0 failed.")
+                      .arg(c.expected.size()));
     }
-    EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join("|").toStdString();
+    EXPECT_TRUE(OnlyCleanSummaries()) << prompts.Messages().join("|").toStdString();
 }
 
 TEST_F(TransferCommandsTest, ATargetThatCannotBeMadeIsReported) {
@@ -231,8 +249,10 @@ TEST_F(TransferCommandsTest, EntriesThatCannotBeWrittenAreNamedAtTheEnd) {
     Export(disk / "out", 3, false, /*overwrite=*/true);
     ASSERT_EQ(prompts.Messages().size(), 1);
     const QString message = prompts.Messages()[0];
-    EXPECT_TRUE(message.startsWith("ERROR: ")) << message.toStdString();
-    EXPECT_TRUE(message.contains("readme.txt")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("Export finished: 6 written, 0 passed over, 1 failed."))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("\nreadme.txt: ")) << message.toStdString();
+    EXPECT_EQ(prompts.asked.back().type, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(ReadAll(disk / "out/wind.wav"), std::string(5000, 'w'));
 }
 
@@ -273,7 +293,8 @@ TEST_F(TransferCommandsTest, ImportGoesIntoTheRootAFolderOrAnImpliedFolder) {
             << ListedNames();
         Doc()->SetModifiedFlag(false);
     }
-    EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join("|").toStdString();
+    EXPECT_EQ(prompts.Messages().size(), 3);
+    EXPECT_TRUE(OnlyCleanSummaries()) << prompts.Messages().join("|").toStdString();
 }
 
 TEST_F(TransferCommandsTest, CancelAtTheFirstErrorKeepsWhatCameBefore) {
@@ -284,8 +305,11 @@ TEST_F(TransferCommandsTest, CancelAtTheFirstErrorKeepsWhatCameBefore) {
     }
     prompts.answers.push_back(IDCANCEL);
     Import({Q(disk / "z.txt"), Q(disk / "a.txt"), QString::fromUtf8(disk / "m_日本.txt")}, false);
-    ASSERT_EQ(prompts.Messages().size(), 1);
+    ASSERT_EQ(prompts.Messages().size(), 2);
     EXPECT_TRUE(prompts.Messages()[0].startsWith("ERROR: Failed to insert new file!"));
+    EXPECT_TRUE(prompts.Messages()[1].startsWith(
+        "Import cancelled: 1 imported, 0 passed over, 1 failed.\n\nFailed:\n"))
+        << prompts.Messages()[1].toStdString();
     EXPECT_NE(Doc()->archive.FindFile("a.txt", nullptr), nullptr);
     EXPECT_EQ(Doc()->archive.FindFile("z.txt", nullptr), nullptr);
     EXPECT_TRUE(Doc()->IsModified());
@@ -328,8 +352,7 @@ TEST_F(TransferCommandsTest, CancelInTheProgressWindowStopsBetweenEntries) {
     const size_t written = DiskFiles(disk / "out").size();
     ASSERT_FALSE(prompts.Messages().isEmpty());
     const QString message = prompts.Messages().last();
-    EXPECT_TRUE(message.startsWith("Export cancelled")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral(": %1 file(s)").arg(written)))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Export cancelled: %1 written,").arg(written)))
         << message.toStdString();
 }
 
@@ -360,6 +383,108 @@ TEST_F(TransferCommandsTest, DroppedPathsOpenTheImportDialog) {
     EXPECT_EQ(Contents(archive, archive.FindFile("b.txt", nullptr)), "bee");
     EXPECT_EQ(Contents(archive, archive.FindFile("A.txt", nullptr)), "ay");
     EXPECT_EQ(ListedNames(), "A.txt b.txt");
+}
+
+TEST_F(TransferCommandsTest, ExportSummaryNamesFilesOfOneNameAndTheFilesBehindALink) {
+    StartOn([](varnex::Archive& archive) {
+        BuildSample(archive);
+        AddFile(archive, archive.InsertFolder("other"), "a.ter", "other a");
+    });
+    // Flat: the first a.ter in the archive's order is written, the other is named.
+    const std::string flat = disk / "flat";
+    Export(flat, 3, false);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    QString message = prompts.Messages()[0];
+    EXPECT_TRUE(message.startsWith("Export finished: 7 written, 0 passed over, 1 failed."))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(
+        QRegularExpression("\n(maps|other)\\\\a\\.ter: a file of this name was already written "
+                           "by this export")))
+        << message.toStdString();
+    EXPECT_EQ(DiskFiles(flat).size(), 7U);
+
+    // A link where the folder "maps" belongs fails only the files below it; the frame's own
+    // call says the run did not write everything.
+    const std::string out = disk / "out";
+    fs::create_directories(out);
+    fs::create_directories(disk / "elsewhere");
+    fs::create_directory_symlink(disk / "elsewhere", out + "/maps");
+    Select("");
+    EXPECT_FALSE(Frame()->ExportArchive(Q(out + "/"), true, false, QString()));
+    message = prompts.Messages().last();
+    EXPECT_TRUE(message.startsWith("Export finished: 5 written, 0 passed over, 3 failed."))
+        << message.toStdString();
+    for (const char* name : {"maps\\a.ter: ", "maps\\b.ter: ", "maps\\level1\\c.ter: "}) {
+        const QString reason = "its directory cannot be made: " + Q(out) + "/maps: a symbolic link";
+        EXPECT_TRUE(message.contains(QString("\n") + name + reason))
+            << name << " in " << message.toStdString();
+    }
+    EXPECT_TRUE(fs::is_empty(disk / "elsewhere"));
+    EXPECT_EQ(ReadAll(out + "/mapsold/d.ter"), "map d");
+}
+
+TEST_F(TransferCommandsTest,
+       ImportSummaryCountsWhatItPassesOverAndAnImportOfNothingChangesNothing) {
+    StartOn([](varnex::Archive& archive) {
+        AddFile(archive, archive.InsertFolder("src"), "a.txt", "in the archive");
+    });
+    const std::string src = disk / "src";
+    fs::create_directories(src);
+    WriteAll(src + "/a.txt", "on disk");
+    WriteAll(src + "/.dot", "d");
+    ASSERT_EQ(mkfifo((src + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink(disk / "nowhere", src + "/dangling");
+    Import({Q(src)}, false);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0],
+              "Import finished: 0 imported, 4 passed over, 0 failed.\n"
+              "passed over: 1 existing entry, 1 dot-file, 1 dangling link, 1 pipe, socket or "
+              "device");
+    EXPECT_FALSE(Doc()->IsModified());
+    varnex::Archive& archive = Doc()->archive;
+    EXPECT_EQ(Contents(archive, archive.FindFile("a.txt", archive.FindFolder("src"))),
+              "in the archive");
+
+    WriteAll(src + "/b.txt", "new");
+    Import({Q(src)}, false);
+    EXPECT_TRUE(prompts.Messages().last().startsWith("Import finished: 1 imported, 4 passed over"))
+        << prompts.Messages().last().toStdString();
+    EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(TransferCommandsTest, DontAskAgainGoesOnWithoutQuestionsAndTheSummaryNamesEveryFailure) {
+    StartOn(BuildSample);
+    QStringList sources;
+    for (int i = 1; i <= 5; ++i) {
+        // A name without a Windows-1252 form cannot become an entry.
+        const std::string name = std::to_string(i) + "_\xE6\x97\xA5\xE6\x9C\xAC.txt";
+        WriteAll(disk / name, "x");
+        sources << QString::fromUtf8(disk / name);
+    }
+    struct Case {
+        bool dontAsk;
+        int questions;
+    };
+    for (const Case c : {Case{false, 5}, Case{true, 1}, Case{false, 5}}) {
+        SCOPED_TRACE(c.dontAsk ? "don't ask again" : "asking");
+        prompts.asked.clear();
+        prompts.answers.assign(5, IDOK);
+        prompts.checks.assign(1, c.dontAsk);
+        Import(sources, false);
+        const QStringList messages = prompts.Messages();
+        ASSERT_EQ(messages.size(), c.questions + 1);
+        auto question = std::find_if(prompts.asked.begin(), prompts.asked.end(),
+                                     [](const auto& a) { return a.kind == "message"; });
+        ASSERT_NE(question, prompts.asked.end());
+        EXPECT_EQ(question->check, "Don't ask again for this run");
+        const QString summary = messages.last();
+        EXPECT_TRUE(summary.startsWith("Import finished: 0 imported, 0 passed over, 5 failed."))
+            << summary.toStdString();
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_TRUE(summary.contains(QStringLiteral("/%1_").arg(i))) << summary.toStdString();
+        }
+        EXPECT_FALSE(Doc()->IsModified());
+    }
 }
 
 }  // namespace

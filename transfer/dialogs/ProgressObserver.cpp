@@ -24,8 +24,14 @@ void CProgressObserver::StepIt() {
 }
 
 varnex::TransferAnswer CProgressObserver::Ask(const varnex::TransferQuestion& question) {
-    const int answer = AfxMessageBox(QuestionText(question), MB_OKCANCEL | MB_ICONINFORMATION);
-    return answer == IDCANCEL ? varnex::TransferAnswer::Cancel : varnex::TransferAnswer::Ok;
+    if (m_dontAsk) return varnex::TransferAnswer::Ok;  // the summary names the failure
+    bool dontAsk = false;
+    const int answer =
+        AfxMessageBoxWithCheck(QuestionText(question), MB_OKCANCEL | MB_ICONINFORMATION,
+                               QString::fromUtf8(DONT_ASK_AGAIN), &dontAsk);
+    if (answer == IDCANCEL) return varnex::TransferAnswer::Cancel;
+    m_dontAsk = dontAsk;
+    return varnex::TransferAnswer::Ok;
 }
 
 void CProgressObserver::KeepAlive() {
@@ -34,6 +40,22 @@ void CProgressObserver::KeepAlive() {
 
 bool CProgressObserver::IsCancelled() {
     return m_dialog.IsCancelled();
+}
+
+void ShowTransferSummary(const QString& title, const varnex::TransferSummary& summary,
+                         bool cancelled) {
+    // Enough names for a box that still fits on the screen; the count says how many more.
+    constexpr size_t kListedFailures = 15;
+    QString text = title + QStringLiteral(": ") +
+                   QString::fromStdString(varnex::CountsLine(summary)) + QLatin1Char('.');
+    const std::string passedOver = varnex::PassedOverLine(summary);
+    if (!passedOver.empty()) text += QLatin1Char('\n') + QString::fromStdString(passedOver);
+    if (!summary.failures.empty()) {
+        text += QStringLiteral("\n\nFailed:\n") +
+                QString::fromStdString(varnex::FailureLines(summary, kListedFailures));
+    }
+    const bool failed = cancelled || !summary.failures.empty();
+    AfxMessageBox(text, MB_OK | (failed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
 }
 
 QString QuestionText(const varnex::TransferQuestion& question) {

@@ -1,10 +1,11 @@
 #pragma once
 // Runs an import or an export under the progress window: stages, actions and steps go to the
-// window, error questions become message boxes (OK goes on, Cancel stops), and the window's
-// Cancel button stops the run between entries.
+// window, error questions become message boxes (OK goes on, Cancel stops; "Don't ask again for
+// this run" answers OK to the rest), and the window's Cancel button stops the run between entries.
 #include <QString>
 
 #include "transfer/TransferObserver.h"
+#include "transfer/TransferSummary.h"
 
 class CProgressDlg;
 
@@ -22,7 +23,17 @@ class CProgressObserver : public varnex::TransferObserver {
 
   private:
     CProgressDlg& m_dialog;
+    bool m_dontAsk = false;  // the user chose to go on without questions for this run
 };
+
+/// The check box of an error question that answers OK to the rest of the run.
+inline constexpr const char* DONT_ASK_AGAIN = "Don't ask again for this run";
 
 /// The text of an error question's message box: the message, then the path and the reason.
 [[nodiscard]] QString QuestionText(const varnex::TransferQuestion& question);
+
+/// Shows the closing account of a run, "Export finished" or "Import cancelled" and so on: the
+/// counts, what was passed over by reason and the failures by name; an exclamation icon when
+/// something failed or the run was cancelled.
+void ShowTransferSummary(const QString& title, const varnex::TransferSummary& summary,
+                         bool cancelled);
