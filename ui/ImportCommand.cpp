@@ -85,7 +85,13 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
         target.folder = doc->SelectedFolderRecord(tree ? tree->GetSelectedPath() : std::string());
     }
     CProgressDlg progress;
-    progress.Create(this);
+    // Without its window the run could be neither followed nor cancelled: it does not start.
+    if (!progress.Create(this)) {
+        AfxMessageBox(
+            QStringLiteral("ERROR: the progress window could not be shown; nothing was imported."),
+            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     progress.EnableCancel();
     CProgressObserver observer(progress);
     varnex::ImportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());
