@@ -30,6 +30,13 @@ std::vector<Reported> Verify(const Archive& archive, unsigned threads) {
     return seen;
 }
 
+// The archive's files in its own order, the order a check reports them in.
+std::vector<std::string> Names(const Archive& a) {
+    std::vector<std::string> names;
+    for (const FileEntry* f = a.files; f; f = f->next) names.push_back(f->name);
+    return names;
+}
+
 void AddFiles(Archive& a, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(i);
@@ -52,7 +59,7 @@ TEST(WorkerPools, ACheckWithFewerThreadsThanAskedForStillReportsEveryEntry) {
         const std::vector<Reported> seen = Verify(a, 4);
         ASSERT_EQ(seen.size(), 40u);
         for (size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(seen[i].name, "f" + std::to_string(i));
+            EXPECT_EQ(seen[i].name, Names(a)[i]);
             EXPECT_EQ(seen[i].fault, EntryFault::NONE) << seen[i].detail;
         }
     }
@@ -68,7 +75,7 @@ TEST(WorkerPools, ACheckThatThrowsOnAWorkerIsThatEntrysFault) {
     }
     ASSERT_EQ(seen.size(), 12u);
     for (size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].name, "f" + std::to_string(i));
+        EXPECT_EQ(seen[i].name, Names(a)[i]);
         EXPECT_NE(seen[i].fault, EntryFault::NONE);
         EXPECT_EQ(seen[i].detail, "could not be checked: not enough memory");
     }
