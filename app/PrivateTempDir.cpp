@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/PrivateDirOwner.h"
 #include "archive/File.h"
 
 namespace varnex {
@@ -68,6 +69,10 @@ void SetVariable(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
+bool RemoveTreeAt(int parentFd, const char* name) {
+    return RemoveEntryAt(parentFd, name);
+}
+
 bool RemoveTree(const std::string& path) {
     if (path.empty()) return false;
     return RemoveEntryAt(AT_FDCWD, path.c_str());
@@ -85,8 +90,16 @@ bool PrivateTempDir::Create() {
     const std::string tail = base == "/" ? "PakXXXXXX" : "/PakXXXXXX";
     name.insert(name.end(), tail.begin(), tail.end());
     name.push_back('\0');
+    // Directories of editors that were killed would otherwise stay for good.
+    (void)RemoveAbandonedPrivateDirs(base);
     if (!mkdtemp(name.data())) return false;  // mkdtemp makes it with mode 0700
     path_ = name.data();
+    const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Without its marker the directory still serves; only a later start cannot clear it.
+    if (fd >= 0) {
+        (void)WriteOwnerMarker(fd);
+        close(fd);
+    }
     oldTmpDir_ = GetVariable("TMPDIR");
     oldTmp_ = GetVariable("TMP");
     if (setenv("TMPDIR", path_.c_str(), 1) != 0 || setenv("TMP", path_.c_str(), 1) != 0) {

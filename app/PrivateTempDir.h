@@ -15,7 +15,8 @@ class PrivateTempDir {
     PrivateTempDir(const PrivateTempDir&) = delete;
     PrivateTempDir& operator=(const PrivateTempDir&) = delete;
 
-    /// Makes "<temp>/PakXXXXXX" (mode 0700) and points TMPDIR and TMP at it; false if either fails.
+    /// Removes abandoned private directories, makes "<temp>/PakXXXXXX" (mode 0700) with its
+    /// owner marker and points TMPDIR and TMP at it; false if making or pointing fails.
     bool Create();
     /// Deletes the directory and its contents and gives TMPDIR and TMP their earlier values.
     void Remove();
@@ -33,6 +34,8 @@ class PrivateTempDir {
     std::optional<std::string> oldTmp_;
 };
 
+/// Deletes the entry `name` of the directory open as `parentFd` as RemoveTree does.
+bool RemoveTreeAt(int parentFd, const char* name);
 /// Deletes `path` and everything below it; symbolic links are removed, never followed.
 /// True when nothing of it is left.
 bool RemoveTree(const std::string& path);

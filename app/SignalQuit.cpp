@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 
 namespace varnex {
@@ -12,10 +13,13 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: one byte into the pipe, read back in the event loop.
+// Only async-signal-safe work here: one byte into the pipe, read back in the event loop. The
+// interrupted code may be about to read errno, so the write must not change it.
 void OnSignal(int) {
+    const int saved = errno;
     const char byte = 1;
     (void)!write(g_signalPipe[0], &byte, 1);
+    errno = saved;
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ std::string Shown(const FileEntry& f) {
 void SyncDirectory(const std::string& dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        (void)fsync(fd);
+        while (fsync(fd) != 0 && errno == EINTR) {
+        }
         close(fd);
     }
 }
@@ -170,13 +171,39 @@ class ArchiveWriter {
         return true;
     }
 
-    bool Prepare() {
-        uint64_t total = HEADER_SIZE;
+    // Offsets are 32-bit: the entry whose data would end past 4 GiB is named, or the tables
+    // that follow the data.
+    bool CheckFormatLimit() {
+        uint64_t end = HEADER_SIZE;
+        for (FileEntry* f = a_.files; f; f = f->next) {
+            end += f->storedSize;
+            if (end > UINT32_MAX) return FailOverLimit("the entry " + Shown(*f));
+        }
         for (FileEntry* f = a_.files; f; f = f->next)
-            total += uint64_t(f->storedSize) + f->nameLength + 5 + FileRecordTail(a_.signature);
-        for (FolderEntry* d = a_.folders; d; d = d->next) total += d->nameLength + 1;
-        if (total > UINT32_MAX)
-            return a_.Fail("the archive would be larger than 4 GiB, which its format cannot hold");
+            end += f->nameLength + 5 + FileRecordTail(a_.signature);
+        for (FolderEntry* d = a_.folders; d; d = d->next) end += d->nameLength + 1;
+        return end <= UINT32_MAX || FailOverLimit("its folder and file tables");
+    }
+
+    bool FailOverLimit(const std::string& where) {
+        return a_.Fail(
+            "the archive would pass its format's limit of 4 GiB (4,294,967,295 "
+            "bytes) at " +
+            where + "; nothing was written");
+    }
+
+    // A system refusal of the file's size (a file system's own limit, or ulimit -f) is told as
+    // such rather than as a bare "File too large".
+    bool FailWriting(const std::string& what) {
+        if (errno != EFBIG) return Fail(what);
+        return a_.Fail(what +
+                       ": the file system or a file size limit (ulimit -f) does not allow "
+                       "a file this large in " +
+                       dir_);
+    }
+
+    bool Prepare() {
+        if (!CheckFormatLimit()) return false;
         if (!CheckTarget()) return false;
         offsets_.reserve(a_.fileCount);
         dir_ = DirectoryOf(target_);
@@ -203,7 +230,10 @@ class ArchiveWriter {
         if (runSize_ && !temp_.file().CopyFrom(*runFile_, runSource_, runTarget_, runSize_)) {
             std::string which = Shown(*runFirst_);
             if (runLast_ != runFirst_) which += " to " + Shown(*runLast_);
-            return FailReading(runFile_, "cannot copy the data of " + which);
+            const int error = errno;
+            if (runFile_->ChangedSincePinned()) return a_.Fail(ERROR_SOURCE_CHANGED);
+            errno = error;
+            return FailWriting("cannot copy the data of " + which);
         }
         runSize_ = 0;
         return true;
@@ -247,7 +277,7 @@ class ArchiveWriter {
         }
         folderTable_ = uint32_t(tablePos_);
         if (!temp_.file().WriteAt(tablePos_, table.data(), table.size()))
-            return Fail("cannot write the folder table");
+            return FailWriting("cannot write the folder table");
         fileTable_ = uint32_t(tablePos_ + table.size());
         table.clear();
         size_t i = 0;
@@ -259,7 +289,7 @@ class ArchiveWriter {
             if (a_.signature == SIGNATURE_DOCP) PutU32(table, f->originalSize);
         }
         if (!temp_.file().WriteAt(fileTable_, table.data(), table.size()))
-            return Fail("cannot write the file table");
+            return FailWriting("cannot write the file table");
         return true;
     }
 
@@ -333,7 +363,8 @@ bool Archive::Save(const char* path, SaveProgressFn progress, void* userData) {
     // Its records no longer describe what the file holds, so no copy of them may be written.
     if (SourceChanged()) return Fail(ERROR_SOURCE_CHANGED);
     if (progress) progress(SAVE_STAGE_SORT, nullptr, userData);
-    Sort();
+    // A sort that failed has said why; the archive is not written in an order it does not keep.
+    if (!Sort()) return false;
     return ArchiveWriter(*this, path, progress, userData).Run();
 }
 

@@ -16,6 +16,25 @@ namespace {
 std::atomic<long> g_calls{0};
 std::atomic<long> g_failAt{0};
 std::atomic<long> g_failAlso{0};
+std::atomic<int> g_failErrno{EIO};
+
+// Runs one system call, again while a signal handler interrupts it (a handler without
+// SA_RESTART, or a call the kernel never restarts). An injected EINTR goes the same way.
+template <typename Call>
+long long Retrying(Call call) {
+    for (;;) {
+        const long long rc = FaultInjector::Pass() ? static_cast<long long>(call()) : -1;
+        if (rc >= 0 || errno != EINTR) return rc;
+    }
+}
+
+// The fault check of a call whose own loop already retries EINTR.
+bool Enter() {
+    for (;;) {
+        if (FaultInjector::Pass()) return true;
+        if (errno != EINTR) return false;
+    }
+}
 
 // Copies through user space when copy_file_range cannot serve (other file systems, old kernels).
 bool CopyByBuffer(int in, uint64_t inOff, int out, uint64_t outOff, uint64_t size) {
@@ -73,10 +92,11 @@ bool IdentifyFile(const File& file, FileIdentity* identity) {
     return true;
 }
 
-void FaultInjector::FailAt(long k, long also) {
+void FaultInjector::FailAt(long k, long also, int error) {
     g_calls = 0;
     g_failAt = k;
     g_failAlso = also;
+    g_failErrno = error;
 }
 
 long FaultInjector::Calls() {
@@ -90,7 +110,7 @@ void FaultInjector::ResetCount() {
 bool FaultInjector::Pass() {
     long n = ++g_calls;
     if ((g_failAt != 0 && n == g_failAt) || (g_failAlso != 0 && n == g_failAlso)) {
-        errno = EIO;
+        errno = g_failErrno;
         return false;
     }
     return true;
@@ -135,24 +155,23 @@ bool File::StillPinned() const {
 
 bool File::OpenRead(const std::string& path) {
     Close();
-    if (!FaultInjector::Pass()) return false;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = int(Retrying([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
     return fd_ >= 0;
 }
 
 bool File::Create(const std::string& path, unsigned mode) {
     Close();
-    if (!FaultInjector::Pass()) return false;
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    fd_ = int(
+        Retrying([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode); }));
     return fd_ >= 0;
 }
 
 bool File::OpenRegular(const std::string& path, bool* notRegular) {
     Close();
     *notRegular = false;
-    if (!FaultInjector::Pass()) return false;
     // O_NONBLOCK: opening a pipe without a writer would otherwise wait for one.
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd_ = int(
+        Retrying([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
     if (fd_ < 0) return false;
     struct stat st;
     bool stated = fstat(fd_, &st) == 0;
@@ -166,22 +185,23 @@ bool File::OpenRegular(const std::string& path, bool* notRegular) {
 
 bool File::CreateUnnamed(const std::string& dir) {
     Close();
-    if (!FaultInjector::Pass()) return false;
-    fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd_ = int(Retrying([&] { return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }));
     return fd_ >= 0;
 }
 
 bool File::LinkAs(const std::string& self, const std::string& path) {
-    if (!FaultInjector::Pass()) return false;
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (Retrying([&] {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        }) == 0)
+        return true;
     // Without /proc, a privileged process can still link the descriptor itself.
     if (errno != ENOENT) return false;
-    return linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    return Retrying([&] { return linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0;
 }
 
 bool File::CreateUnique(const std::string& dir, const char* prefix, std::string* path) {
     Close();
-    if (!FaultInjector::Pass()) return false;
+    if (!Enter()) return false;
     std::string pattern = dir;
     if (pattern.empty() || pattern.back() != '/') pattern += '/';
     pattern += prefix;
@@ -195,7 +215,7 @@ bool File::CreateUnique(const std::string& dir, const char* prefix, std::string*
 }
 
 long long File::ReadAt(uint64_t offset, void* data, size_t size) {
-    if (!FaultInjector::Pass()) return -1;
+    if (!Enter()) return -1;
     size_t done = 0;
     while (done < size) {
         ssize_t got =
@@ -216,7 +236,7 @@ bool File::ReadExactAt(uint64_t offset, void* data, size_t size) {
 }
 
 bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
-    if (!FaultInjector::Pass()) return false;
+    if (!Enter()) return false;
     size_t done = 0;
     while (done < size) {
         ssize_t put =
@@ -229,7 +249,7 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
 }
 
 bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t size) {
-    if (!FaultInjector::Pass()) return false;
+    if (!Enter()) return false;
     loff_t in = loff_t(srcOffset), out = loff_t(offset);
     while (size > 0) {
         ssize_t n = copy_file_range(src.fd_, &in, fd_, &out, size_t(size), 0);
@@ -249,9 +269,8 @@ bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t siz
 }
 
 long long File::Size() {
-    if (!FaultInjector::Pass()) return -1;
     struct stat st;
-    if (fstat(fd_, &st) != 0) return -1;
+    if (Retrying([&] { return fstat(fd_, &st); }) != 0) return -1;
     if (pinned_ && ChangedInPlace(pin_, IdentityOf(st))) {
         errno = ESTALE;
         return -1;
@@ -260,23 +279,19 @@ long long File::Size() {
 }
 
 bool File::Truncate(uint64_t length) {
-    if (!FaultInjector::Pass()) return false;
-    return ftruncate(fd_, off_t(length)) == 0;
+    return Retrying([&] { return ftruncate(fd_, off_t(length)); }) == 0;
 }
 
 bool File::Sync() {
-    if (!FaultInjector::Pass()) return false;
-    return fsync(fd_) == 0;
+    return Retrying([&] { return fsync(fd_); }) == 0;
 }
 
 bool File::SetMode(unsigned mode) {
-    if (!FaultInjector::Pass()) return false;
-    return fchmod(fd_, mode_t(mode)) == 0;
+    return Retrying([&] { return fchmod(fd_, mode_t(mode)); }) == 0;
 }
 
 bool File::SetOwner(unsigned uid, unsigned gid) {
-    if (!FaultInjector::Pass()) return false;
-    return fchown(fd_, uid_t(uid), gid_t(gid)) == 0 || errno == EPERM;
+    return Retrying([&] { return fchown(fd_, uid_t(uid), gid_t(gid)); }) == 0 || errno == EPERM;
 }
 
 bool File::Close() {
@@ -288,8 +303,10 @@ bool File::Close() {
 }
 
 std::string TempDirectory() {
+    // As the C library's temporary names do: a TMPDIR that names no directory is passed over.
     const char* dir = std::getenv("TMPDIR");
-    if (dir && *dir) return dir;
+    struct stat st;
+    if (dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
     return "/tmp";
 }
 
@@ -300,8 +317,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    if (!FaultInjector::Pass()) return false;
-    return rename(from.c_str(), to.c_str()) == 0;
+    return Retrying([&] { return rename(from.c_str(), to.c_str()); }) == 0;
 }
 
 bool DeletePath(const std::string& path) {

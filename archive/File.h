@@ -1,6 +1,7 @@
 #pragma once
 // Thin file layer over POSIX descriptors. Every call that touches the system passes through
 // FaultInjector first, so tests can make the k-th I/O call fail.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +11,9 @@ namespace varnex {
 /// Test hook: makes the k-th I/O call from now on fail (1-based); 0 switches it off.
 class FaultInjector {
   public:
-    /// Arms the injector so that calls number `k` and `also` from now fail; 0 disarms it.
-    static void FailAt(long k, long also = 0);
+    /// Arms the injector so that calls number `k` and `also` from now fail with `error`; 0
+    /// disarms it. EINTR is the interruption by a signal, which the file layer retries.
+    static void FailAt(long k, long also = 0, int error = EIO);
     /// Number of I/O calls seen since the last FailAt or ResetCount.
     [[nodiscard]] static long Calls();
     /// Clears the call counter without arming.
@@ -106,7 +108,7 @@ class File {
     FileIdentity pin_;
 };
 
-/// The system's temporary directory: $TMPDIR, else /tmp.
+/// The system's temporary directory: $TMPDIR when it names a directory, else /tmp.
 [[nodiscard]] std::string TempDirectory();
 /// The directory part of a path: "." for a bare name, "/" for a name in the root.
 [[nodiscard]] std::string DirectoryOf(const std::string& path);

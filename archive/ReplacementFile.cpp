@@ -49,10 +49,14 @@ void RemoveOnSignal(int sig, siginfo_t* info, void* context) {
     raise(sig);
 }
 
-// Returns the slot that holds `path`, or -1 when the path is too long or all slots are taken.
+// Returns the slot that holds `path`, or -1 (errno set) when the path is too long or all slots
+// are taken.
 int Register(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (path.size() >= PATH_MAX) return -1;
+    if (path.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i].load()) continue;
         std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
@@ -60,7 +64,8 @@ int Register(const std::string& path) {
         if (g_registered++ == 0) {
             struct sigaction action {};
             action.sa_sigaction = RemoveOnSignal;
-            action.sa_flags = SA_SIGINFO;
+            // The program's own handler, which this one calls on, may rely on restarted calls.
+            action.sa_flags = SA_SIGINFO | SA_RESTART;
             sigemptyset(&action.sa_mask);
             for (int s = 0; s < 3; ++s) {
                 sigaction(kSignals[s], nullptr, &g_previous[s]);
@@ -71,6 +76,7 @@ int Register(const std::string& path) {
         }
         return i;
     }
+    errno = EMFILE;
     return -1;
 }
 
@@ -113,7 +119,15 @@ bool ReplacementFile::Create(const std::string& dir) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
     if (!file_.CreateUnique(dir, ".Pak", &name_)) return false;
-    Register(name_);
+    // A named file that a terminating signal could not remove is not made at all.
+    if (Register(name_) < 0) {
+        const int error = errno;
+        file_.Close();
+        DeletePath(name_);
+        name_.clear();
+        errno = error;
+        return false;
+    }
     return true;
 }
 
@@ -123,7 +137,7 @@ bool ReplacementFile::GiveName() {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.Descriptor());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = RandomName(dir_);
-        Register(name);
+        if (Register(name) < 0) return false;
         if (file_.LinkAs(self, name)) {
             name_ = name;
             return true;

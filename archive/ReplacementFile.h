@@ -18,7 +18,8 @@ class ReplacementFile {
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    /// Creates the new, empty file in `dir`; false (errno set) when the directory takes none.
+    /// Creates the new, empty file in `dir`; false (errno set) when the directory takes none or
+    /// a named file could not be made removable by a terminating signal.
     [[nodiscard]] bool Create(const std::string& dir);
     /// The file to write.
     [[nodiscard]] File& file() { return file_; }

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "archive/Archive.h"
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
+#include "archive/WorkerThreads.h"
 
 namespace varnex {
 
@@ -60,14 +63,18 @@ struct Slot {
     bool done = false;
     EntryFault fault = EntryFault::NONE;
     std::string detail;
+    std::exception_ptr thrown;  // what the check threw; it is told on the reporting thread
 };
 
 class ParallelVerify {
   public:
-    ParallelVerify(std::vector<const FileEntry*> files, unsigned threads)
-        : files_(std::move(files)), ring_(std::min(RING_SLOTS, files_.size())) {
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    ParallelVerify(const std::vector<const FileEntry*>& files, unsigned threads)
+        : files_(files), ring_(std::min(RING_SLOTS, files_.size())) {
+        (void)StartThreads(workers_, threads, [this] { Work(); });
     }
+
+    /// False when not one worker could be started.
+    [[nodiscard]] bool Started() const { return !workers_.empty(); }
 
     ~ParallelVerify() {
         {
@@ -90,13 +97,19 @@ class ParallelVerify {
                 reported_ = i + 1;
             }
             room_.notify_all();
+            if (slot.thrown) {
+                slot.fault = EntryFault::READ_FAILED;
+                slot.detail = "could not be checked: " + ThrownText(slot.thrown);
+            }
             report(*files_[i], slot.fault, slot.detail);
         }
     }
 
   private:
+    // What a check throws (out of memory) is that entry's result: an exception that left the
+    // thread would end the program.
     void Work() {
-        EntryVerifier verifier;
+        std::optional<EntryVerifier> verifier;
         for (;;) {
             size_t i;
             {
@@ -107,16 +120,23 @@ class ParallelVerify {
                 if (stop_ || next_ >= files_.size()) return;
                 i = next_++;
             }
-            EntryFault fault = verifier.Check(*files_[i]);
+            Slot slot{true, EntryFault::NONE, {}, nullptr};
+            try {
+                if (!verifier) verifier.emplace();
+                slot.fault = verifier->Check(*files_[i]);
+                slot.detail = verifier->Detail();
+            } catch (...) {
+                slot.thrown = std::current_exception();
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                ring_[i % ring_.size()] = Slot{true, fault, verifier.Detail()};
+                ring_[i % ring_.size()] = std::move(slot);
             }
             ready_.notify_one();
         }
     }
 
-    const std::vector<const FileEntry*> files_;
+    const std::vector<const FileEntry*>& files_;
     std::vector<Slot> ring_;
     std::mutex mutex_;
     std::condition_variable ready_;  // a slot was filled
@@ -134,15 +154,18 @@ void VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport&
     for (const FileEntry* file = archive.files; file; file = file->next) files.push_back(file);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, files.size()));
-    if (threads <= 1) {
-        EntryVerifier verifier;
-        for (const FileEntry* file : files) {
-            EntryFault fault = verifier.Check(*file);
-            report(*file, fault, verifier.Detail());
+    if (threads > 1) {
+        ParallelVerify pool(files, threads);
+        if (pool.Started()) {
+            pool.Report(report);
+            return;
         }
-        return;
     }
-    ParallelVerify(std::move(files), threads).Report(report);
+    EntryVerifier verifier;
+    for (const FileEntry* file : files) {
+        EntryFault fault = verifier.Check(*file);
+        report(*file, fault, verifier.Detail());
+    }
 }
 
 }  // namespace varnex

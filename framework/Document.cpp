@@ -155,13 +155,9 @@ bool CDocument::DoSave(const QString& path, bool replace) {
         target = QFileInfo(target).absoluteFilePath();
     }
     CWaitCursor wait;
-    // Only a file this save created may be deleted after a failure: a file chosen in Save As
-    // that existed before still holds the user's data.
-    const bool existed = QFileInfo::exists(target);
-    if (!OnSaveDocument(target)) {
-        if (path.isEmpty() && !existed) QFile::remove(target);
-        return false;
-    }
+    // A failed save makes no file at the target, so whatever is there after it was made by
+    // another program meanwhile: nothing is removed.
+    if (!OnSaveDocument(target)) return false;
     if (replace) SetPathName(target);
     return true;
 }

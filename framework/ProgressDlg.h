@@ -2,7 +2,7 @@
 // and a continuous bar with a 32-bit range. While it exists the other windows take no input and
 // no command can start, and the operation keeps every window painting through PumpMessages.
 //   CProgressDlg dlg;
-//   dlg.Create();                        // over the main window
+//   if (!dlg.Create()) ...;              // over the main window
 //   dlg.SetStage("Saving archive", n);
 //   dlg.PumpMessages();
 //   for (...) { dlg.m_action = ...; dlg.PumpMessages(); work(); dlg.StepIt(); dlg.PumpMessages(); }
@@ -32,8 +32,8 @@ class CProgressDlg : public CDialog {
     ~CProgressDlg() override;
 
     /// Shows the window over `parent` (none: the main window), blocks input to the other
-    /// windows and begins a wait cursor. False when there is nothing to show it with.
-    virtual bool Create(QWidget* parent = nullptr);
+    /// windows and begins a wait cursor. False when it is shown already.
+    [[nodiscard]] virtual bool Create(QWidget* parent = nullptr);
     /// Starts a stage: `text` shows from the next PumpMessages on, the bar restarts at 0 of
     /// `count`.
     void SetStage(const QString& text, std::uint32_t count);

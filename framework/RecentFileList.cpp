@@ -7,26 +7,52 @@ CRecentFileList::CRecentFileList(int size, QString section, QString entryFormat)
 
 void CRecentFileList::Add(const QString& path) {
     if (path.isEmpty() || m_size <= 0) return;
-    m_files.removeAll(path);
-    m_files.prepend(path);
-    while (m_files.size() > m_size) m_files.removeLast();
+    PutFirst(m_files, path);
+    m_changes.push_back({true, path});
 }
 
 void CRecentFileList::Remove(int index) {
-    if (index >= 0 && index < m_files.size()) m_files.removeAt(index);
+    if (index < 0 || index >= m_files.size()) return;
+    m_changes.push_back({false, m_files[index]});
+    m_files.removeAt(index);
 }
 
-void CRecentFileList::ReadList(QSettings& settings) {
-    m_files.clear();
+void CRecentFileList::PutFirst(QStringList& files, const QString& path) const {
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > m_size) files.removeLast();
+}
+
+QStringList CRecentFileList::StoredFiles(QSettings& settings) const {
+    QStringList files;
     settings.beginGroup(m_section);
     for (int i = 1; i <= m_size; ++i) {
         const QString path = settings.value(m_entryFormat.arg(i)).toString();
-        if (!path.isEmpty() && !m_files.contains(path)) m_files << path;
+        if (!path.isEmpty() && !files.contains(path)) files << path;
     }
     settings.endGroup();
+    return files;
 }
 
-void CRecentFileList::WriteList(QSettings& settings) const {
+void CRecentFileList::ReadList(QSettings& settings) {
+    m_files = StoredFiles(settings);
+    m_changes.clear();
+}
+
+void CRecentFileList::WriteList(QSettings& settings) {
+    // Another editor may have written its list since this one read it: replaying this list's
+    // own changes on the stored one keeps both.
+    settings.sync();
+    QStringList merged = StoredFiles(settings);
+    for (const Change& change : m_changes) {
+        if (change.added) {
+            PutFirst(merged, change.path);
+        } else {
+            merged.removeAll(change.path);
+        }
+    }
+    m_files = merged;
+    m_changes.clear();
     settings.beginGroup(m_section);
     for (int i = 1; i <= m_size; ++i) {
         const QString key = m_entryFormat.arg(i);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QSettings;
 
 class CRecentFileList {
@@ -28,8 +30,10 @@ class CRecentFileList {
 
     /// Loads the list from `settings` (missing and empty entries are skipped).
     void ReadList(QSettings& settings);
-    /// Writes the list to `settings`, removing unused keys.
-    void WriteList(QSettings& settings) const;
+    /// Writes the list to `settings`, removing unused keys. What another program (a second
+    /// editor) wrote there since ReadList is kept: this list's additions and removals since then
+    /// are made on the stored list, which this list then holds.
+    void WriteList(QSettings& settings);
 
     /// The menu text of entry `index`: "&<n> " and the shortened path, "&" doubled.
     [[nodiscard]] QString GetMenuText(int index) const;
@@ -39,8 +43,19 @@ class CRecentFileList {
     [[nodiscard]] static QString AbbreviateName(const QString& path, int maxLength = 30);
 
   private:
+    struct Change {
+        bool added;  ///< Add, else Remove
+        QString path;
+    };
+
+    /// The list stored in `settings`.
+    [[nodiscard]] QStringList StoredFiles(QSettings& settings) const;
+    /// Puts `path` at the head of `files`, keeping at most m_size entries.
+    void PutFirst(QStringList& files, const QString& path) const;
+
     int m_size;
     QString m_section;
     QString m_entryFormat;
     QStringList m_files;
+    std::vector<Change> m_changes;  ///< since the list was last read or written
 };

@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 
+#include "archive/WorkerThreads.h"
+
 namespace varnex {
 namespace {
 
@@ -24,20 +26,6 @@ std::exception_ptr RunWork(const JobPipeline::Work& work) {
         return std::current_exception();
     }
     return nullptr;
-}
-
-// The text a finish gets for what its work threw.
-std::string ThrownText(const std::exception_ptr& thrown) {
-    if (!thrown) return {};
-    try {
-        std::rethrow_exception(thrown);
-    } catch (const std::bad_alloc&) {
-        return "not enough memory";
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an unexpected error";
-    }
 }
 
 }  // namespace
@@ -60,7 +48,8 @@ TransferSettings ParallelTransferSettings() {
 
 JobPipeline::JobPipeline(const TransferSettings& settings, std::function<void()> keepAlive)
     : keepAlive_(std::move(keepAlive)), budget_(settings.memoryBudget) {
-    for (unsigned i = 0; i < settings.workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+    // Fewer workers than asked for (none, even) still run every step, in order.
+    (void)StartThreads(threads_, settings.workers, [this] { WorkerLoop(); });
 }
 
 JobPipeline::~JobPipeline() {

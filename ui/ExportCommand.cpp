@@ -145,7 +145,13 @@ bool CMainFrame::RunExport(ExportScope scope, const QString& targetDir, bool use
 
     CWaitCursor wait;
     CProgressDlg progress;
-    progress.Create(this);
+    // Without its window the run could be neither followed nor cancelled: it does not start.
+    if (!progress.Create(this)) {
+        AfxMessageBox(
+            QStringLiteral("ERROR: the progress window could not be shown; nothing was exported."),
+            MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     progress.EnableCancel();
     CProgressObserver observer(progress);
     varnex::ExportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());

@@ -88,7 +88,13 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
         if (target.folderIsImplicit && tree != nullptr) target.folderPath = tree->GetSelectedPath();
     }
     CProgressDlg progress;
-    progress.Create(this);
+    // Without its window the run could be neither followed nor cancelled: it does not start.
+    if (!progress.Create(this)) {
+        AfxMessageBox(
+            QStringLiteral("ERROR: the progress window could not be shown; nothing was imported."),
+            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     progress.EnableCancel();
     CProgressObserver observer(progress);
     varnex::ImportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/VarnexDoc.h"
 #include "archive/Codepage.h"
@@ -88,7 +90,7 @@ void BM_SaveEditor(benchmark::State& state) {
 void BM_ProgressWindowLife(benchmark::State& state) {
     for (auto _ : state) {
         CProgressDlg dialog;
-        dialog.Create();
+        if (!dialog.Create()) state.SkipWithError("no progress window");
         dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
         dialog.PumpMessages();
         dialog.DestroyWindow();
@@ -97,7 +99,7 @@ void BM_ProgressWindowLife(benchmark::State& state) {
 
 void BM_ProgressItems(benchmark::State& state) {
     CProgressDlg dialog;
-    dialog.Create();
+    if (!dialog.Create()) state.SkipWithError("no progress window");
     for (auto _ : state) {
         dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
         for (int i = 0; i < kFiles; ++i) {
@@ -121,24 +123,31 @@ void BM_ActionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same texts written into the one QString in place (prefix kept, capacity reused; the
-// byte-to-character step stands in for a table lookup).
-void BM_ActionTextsInPlace(benchmark::State& state) {
-    QString action = QStringLiteral("processing ");
-    const qsizetype prefix = action.size();
-    for (auto _ : state) {
-        for (int i = 0; i < kFiles; ++i) {
-            const char* name = "file000123.txt";
-            const auto length = static_cast<qsizetype>(std::strlen(name));
-            action.resize(prefix + length);
-            QChar* out = action.data() + prefix;
-            for (qsizetype k = 0; k < length; ++k)
-                out[k] = QChar(static_cast<unsigned char>(name[k]));
-        }
-        benchmark::DoNotOptimize(action);
+// The editor's own per-file step of a save, as Archive::Save calls it: the action text set by
+// CVarnexDoc::OnSaveProgress (the name decoded into the line in place), the bar's step and the
+// throttled pump, for 100,000 names.
+void BM_SaveProgressPerFile(benchmark::State& state) {
+    std::vector<std::string> names;
+    char name[64];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "file%06d.txt", i);
+        names.emplace_back(name);
     }
+    CProgressDlg dialog;
+    if (!dialog.Create()) {
+        state.SkipWithError("no progress window");
+        return;
+    }
+    for (auto _ : state) {
+        dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
+        for (const std::string& file : names) {
+            CVarnexDoc::OnSaveProgress(varnex::SAVE_STAGE_ENTRY, file.c_str(), &dialog);
+        }
+    }
+    benchmark::DoNotOptimize(dialog.m_action);
+    dialog.DestroyWindow();
 }
-BENCHMARK(BM_ActionTextsInPlace)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SaveProgressPerFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK(BM_ProgressWindowLife)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressItems)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,6 +1,7 @@
 // The private temporary directory: where it is made, what names it, and that removing it takes
 // everything inside but nothing outside.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/PrivateDirOwner.h"
 #include "app/PrivateTempDir.h"
 
 namespace fs = std::filesystem;
@@ -111,16 +114,105 @@ TEST_F(PrivateTempDirTest, RemoveNeverFollowsSymbolicLinksOutOfTheDirectory) {
     EXPECT_EQ(std::distance(fs::directory_iterator(base_), fs::directory_iterator()), 1);
 }
 
+// /proc takes no new directory, not even from root.
 TEST_F(PrivateTempDirTest, FailsQuietlyWhenTheSystemTemporaryDirectoryCannotHoldIt) {
-    setenv("TMPDIR", (base_ / "missing").c_str(), 1);
+    setenv("TMPDIR", "/proc", 1);
     PrivateTempDir dir;
     EXPECT_FALSE(dir.Create());
     EXPECT_FALSE(dir.Ready());
     EXPECT_TRUE(dir.Path().empty());
-    EXPECT_EQ(Env("TMPDIR"), (base_ / "missing").string());
+    EXPECT_EQ(Env("TMPDIR"), "/proc");
     EXPECT_EQ(Env("TMP"), "/somewhere/else");
     dir.Remove();  // nothing to do, nothing touched
-    EXPECT_EQ(Env("TMPDIR"), (base_ / "missing").string());
+    EXPECT_EQ(Env("TMPDIR"), "/proc");
+}
+
+// As the C library's temporary names do, a TMPDIR that names no directory means /tmp.
+TEST_F(PrivateTempDirTest, ATmpdirThatNamesNoDirectoryMeansTmp) {
+    Touch(base_ / "plain-file");
+    for (const fs::path& named : {base_ / "missing", base_ / "plain-file"}) {
+        SCOPED_TRACE(named);
+        setenv("TMPDIR", named.c_str(), 1);
+        PrivateTempDir dir;
+        ASSERT_TRUE(dir.Create());
+        EXPECT_EQ(fs::path(dir.Path()).parent_path(), "/tmp");
+        dir.Remove();
+        EXPECT_EQ(Env("TMPDIR"), named.string());
+    }
+}
+
+// Writes a marker as an editor `pid` that started at `start` would have left it.
+void Mark(const fs::path& dir, long pid, unsigned long long start) {
+    fs::create_directories(dir);
+    std::ofstream(dir / varnex::OWNER_MARKER) << "varnex " << pid << ' ' << start << '\n';
+}
+
+// A child makes its private directory and is killed with SIGKILL, so nothing of it runs after.
+fs::path DirectoryOfAKilledEditor() {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        PrivateTempDir dir;
+        const std::string path = dir.Create() ? dir.Path() : std::string();
+        (void)!write(pipeFds[1], path.c_str(), path.size() + 1);
+        for (;;) pause();
+    }
+    char buffer[512] = {};
+    (void)!read(pipeFds[0], buffer, sizeof buffer - 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return buffer;
+}
+
+TEST_F(PrivateTempDirTest, AtStartTheDirectoriesOfKilledEditorsOfThisUserGo) {
+    const fs::path killed = DirectoryOfAKilledEditor();
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(fs::exists(killed / varnex::OWNER_MARKER));
+    Touch(killed / "viewed.txt");
+    const long self = getpid();
+    const unsigned long long started = varnex::ProcessStartTime(self);
+    ASSERT_NE(started, 0u);
+    const fs::path outside = base_ / "outside";
+    Mark(outside, 999999999, 1);
+
+    struct Case {
+        const char* label;
+        fs::path path;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {"killed editor", killed, true},
+        {"reused process id", base_ / "PakReused", true},
+        {"running editor", base_ / "PakRunnin", false},
+        {"no marker", base_ / "PakNoMark", false},
+        {"not our name", base_ / "Pak1234567", false},
+        {"link to a marked directory", base_ / "PakLinked", false},
+        {"marker is a link", base_ / "PakMLinkd", false},
+    };
+    Mark(base_ / "PakReused", self, started + 1);
+    Mark(base_ / "PakRunnin", self, started);
+    fs::create_directory(base_ / "PakNoMark");
+    Mark(base_ / "Pak1234567", 999999999, 1);
+    fs::create_directory_symlink(outside, base_ / "PakLinked");
+    fs::create_directory(base_ / "PakMLinkd");
+    fs::create_symlink(outside / varnex::OWNER_MARKER, base_ / "PakMLinkd" / varnex::OWNER_MARKER);
+    Mark(base_ / "PakOthers", 999999999, 1);
+    // Only a privileged test run can give a directory to another user.
+    if (chown((base_ / "PakOthers").c_str(), 4242, 4242) == 0 &&
+        chown((base_ / "PakOthers" / varnex::OWNER_MARKER).c_str(), 4242, 4242) == 0) {
+        cases.push_back({"another user's", base_ / "PakOthers", false});
+    }
+
+    PrivateTempDir dir;
+    ASSERT_TRUE(dir.Create());
+    for (const Case& c : cases) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(c.path)), c.removed) << c.label;
+    }
+    EXPECT_TRUE(fs::exists(outside / varnex::OWNER_MARKER)) << "a link is never followed";
+    EXPECT_TRUE(fs::exists(fs::path(dir.Path()) / varnex::OWNER_MARKER));
 }
 
 TEST_F(PrivateTempDirTest, RemoveTreeTakesAPlainFileOrLinkWithoutTouchingItsTarget) {

@@ -153,8 +153,8 @@ TEST_F(AppTest, ThePrivateDirectoryHoldsTheTemporaryFilesAndGoesAtExitWithThem) 
 }
 
 TEST_F(AppTest, StartsWithoutAPrivateDirectoryWhenTheTemporaryDirectoryCannotHoldOne) {
-    const std::string notADirectory = DataPath("plain-file");
-    WriteAll(notADirectory, "x");
+    // /proc takes no new directory, not even from root.
+    const std::string notADirectory = "/proc";
     varnex::test::ScopedEnv tmpdir("TMPDIR", notADirectory);
     ASSERT_TRUE(Start());
     Drain();

@@ -140,8 +140,22 @@ TEST(Model, TheScratchFileIsMadeInTheTemporaryDirectoryAndLeavesNoName) {
     EXPECT_EQ(test::Contents(a, f), "kept by the open handle");
 }
 
+// As the C library's temporary names do, a TMPDIR that names no directory means /tmp.
+TEST(Model, ATmpdirThatNamesNoDirectoryMeansTmp) {
+    test::TempDir dir;
+    test::WriteAll(dir.path() + "/plain-file", "x");
+    for (const std::string& named : {dir.path() + "/missing", dir.path() + "/plain-file"}) {
+        test::ScopedEnv tmp("TMPDIR", named);
+        EXPECT_EQ(TempDirectory(), "/tmp");
+        Archive a;
+        EXPECT_EQ(std::string(a.scratchPath).rfind("/tmp/Pak", 0), 0u) << a.scratchPath;
+        FileEntry* f = test::AddFile(a, nullptr, "f", "stored");
+        EXPECT_EQ(test::Contents(a, f), "stored");
+    }
+}
+
 TEST(Model, WithoutAScratchFileReadingWorksAndStoringFails) {
-    test::ScopedEnv tmp("TMPDIR", "/nonexistent/varnex");
+    test::ScopedEnv tmp("TMPDIR", "/proc");  // takes no new file, not even from root
     Archive a;
     EXPECT_EQ(a.scratchFile, nullptr);
     FileEntry* f = a.InsertFile("f", nullptr);

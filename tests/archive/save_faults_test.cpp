@@ -73,6 +73,28 @@ void Sweep(bool ontoSource, long first = 0) {
     }
 }
 
+// A signal (SIGHUP, say) that interrupts any one call of a save does not fail it.
+TEST(SaveFaults, ACallInterruptedBySignalIsTriedAgain) {
+    for (bool ontoSource : {false, true}) {
+        for (long k = 1;; ++k) {
+            test::TempDir dir;
+            std::string source = dir / "source.pak";
+            std::string target = ontoSource ? source : dir / "target.pak";
+            Archive a;
+            Expected expected = Prepare(a, source);
+            FaultInjector::FailAt(k, 0, EINTR);
+            bool saved = a.Save(target.c_str(), nullptr, nullptr);
+            bool hit = FaultInjector::Calls() >= k;
+            FaultInjector::FailAt(0);
+            ASSERT_TRUE(saved) << "interrupted at call " << k << ": " << a.LastError();
+            Archive back;
+            ASSERT_TRUE(back.Open(target.c_str())) << "interrupted at call " << k;
+            ExpectReadable(back, expected, k);
+            if (!hit) break;
+        }
+    }
+}
+
 TEST(SaveFaults, EveryFailedCallLeavesTheTargetAndTheArchiveIntact) {
     Sweep(false);
 }

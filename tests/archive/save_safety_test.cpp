@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "archive/ReplacementFile.h"
 #include "tests/archive/TestUtil.h"
@@ -163,6 +165,58 @@ TEST(SaveSafety, ASaveEndedBySignalLeavesOnlyTheOriginal) {
         EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"big.pak"});
         EXPECT_EQ(test::ReadAll(path), before);
     }
+}
+
+int g_hangups = 0;
+
+// The save's own handler keeps SA_RESTART (the program's handler had it, and calls of the program
+// interrupted by a signal are restarted) and hands the signal on to the program's handler.
+TEST(SaveSafety, TheSavesSignalHandlerRestartsCallsAndCallsTheProgramsOwn) {
+    test::TempDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction own {};
+        own.sa_handler = [](int) { ++g_hangups; };
+        own.sa_flags = SA_RESTART;
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGHUP, &own, nullptr);
+        ReplacementFile::ForceNamedForTests(true);
+        ReplacementFile file;
+        if (!file.Create(dir.path())) _exit(2);
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        if ((now.sa_flags & SA_RESTART) == 0) _exit(3);
+        raise(SIGHUP);
+        if (g_hangups != 1 || test::ListDir(dir.path()).size() != 1) _exit(4);
+        _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not made, 3: no SA_RESTART, 4: not handed on";
+}
+
+// A named new file that a terminating signal could not remove is not made: the signal handler
+// holds a fixed number of names.
+TEST(SaveSafety, ANamedFileTheSignalCannotRemoveIsNotMade) {
+    test::TempDir dir;
+    struct Named {
+        Named() { ReplacementFile::ForceNamedForTests(true); }
+        ~Named() { ReplacementFile::ForceNamedForTests(false); }
+    } named;
+    std::vector<std::unique_ptr<ReplacementFile>> files;
+    for (;;) {
+        auto file = std::make_unique<ReplacementFile>();
+        if (!file->Create(dir.path())) break;
+        files.push_back(std::move(file));
+        ASSERT_LT(files.size(), 1000u) << "never refused";
+    }
+    EXPECT_GE(files.size(), 1u);
+    EXPECT_EQ(test::ListDir(dir.path()).size(), files.size()) << "the refused file was left";
+    files.pop_back();
+    ReplacementFile again;
+    EXPECT_TRUE(again.Create(dir.path())) << "a freed name is taken again";
 }
 
 // Opening waits on nothing: a pipe without a writer, a device or a directory is refused at once.

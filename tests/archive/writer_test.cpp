@@ -1,8 +1,13 @@
 // Sorting and saving: the order written, the bytes written, the progress reported, and that a
 // save leaves the archive's records pointing at the new file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include "archive/ArchivePath.h"
 #include "tests/archive/TestUtil.h"
@@ -206,14 +211,67 @@ TEST(Writer, SavesThroughASymbolicLink) {
     EXPECT_EQ(back.fileCount, 2u);
 }
 
-TEST(Writer, RefusesAnArchiveBeyondFourGibibytes) {
+// Only the sizes are set: the limit is checked before any data are read.
+TEST(Writer, RefusesAnArchiveBeyondFourGibibytesNamingWhereItPassesTheLimit) {
+    struct Sized {
+        const char* folder;  // none: the root
+        const char* name;
+        uint32_t size;
+    };
+    struct Case {
+        std::vector<Sized> files;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{{nullptr, "huge", 0xFFFFFFF0u}}, "the entry huge"},
+        {{{"maps", "b.ter", 0x80000000u}, {nullptr, "a.txt", 0x80000000u}, {"maps", "c", 1}},
+         "the entry maps\\b.ter"},
+        // The data fit; the tables written after them do not.
+        {{{nullptr, "f", 0xFFFFFFFFu - HEADER_SIZE - 2}}, "its folder and file tables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        test::TempDir dir;
+        Archive a;
+        for (const Sized& s : c.files) {
+            FolderEntry* folder = s.folder ? a.InsertFolder(s.folder) : nullptr;
+            FileEntry* f = a.InsertFile(s.name, folder);
+            f->dataFile = a.scratchFile;
+            f->storedSize = f->originalSize = s.size;
+        }
+        EXPECT_FALSE(a.Save((dir / "big.pak").c_str(), nullptr, nullptr));
+        EXPECT_EQ(a.LastError(),
+                  "the archive would pass its format's limit of 4 GiB (4,294,967,295 bytes) at " +
+                      c.named + "; nothing was written");
+        EXPECT_TRUE(test::ListDir(dir.path()).empty());
+    }
+}
+
+// A file system that takes no file this large (or ulimit -f) is named as the reason.
+TEST(Writer, AFileSizeLimitOfTheSystemIsToldAsSuch) {
     test::TempDir dir;
-    Archive a;
-    FileEntry* f = a.InsertFile("huge", nullptr);
-    f->dataFile = a.scratchFile;
-    f->storedSize = f->originalSize = 0xFFFFFFF0u;
-    EXPECT_FALSE(a.Save((dir / "big.pak").c_str(), nullptr, nullptr));
-    EXPECT_NE(a.LastError().find("4 GiB"), std::string::npos) << a.LastError();
+    const std::string target = dir / "big.pak";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+        Archive a;
+        test::AddFile(a, nullptr, "small", "x");
+        test::AddFile(a, nullptr, "large", std::string(64 << 10, 'y'));
+        struct rlimit limit {
+            16 << 10, 16 << 10
+        };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = a.Save(target.c_str(), nullptr, nullptr);
+        const std::string error = a.LastError();
+        const bool told = error.find("large") != std::string::npos &&
+                          error.find("does not allow a file this large") != std::string::npos;
+        if (!told) fprintf(stderr, "%s\n", error.c_str());
+        _exit(!saved && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
 

@@ -42,7 +42,7 @@ bool TestDoc::OnSaveDocument(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (failSave) {
-        file.write("DO");  // a half-written file, as a failing save may leave
+        file.write("DO");  // a file at the target, as another program may make one meanwhile
         return false;
     }
     file.write(contents.isEmpty() ? QByteArray("DOC") : contents);

@@ -60,7 +60,7 @@ TEST_F(PostedCommandTest, DoesNotRunInsideTheProgressWindowsPump) {
     Frame()->OnCommand(kFirst, [] {
         CallLog() << QStringLiteral("save:start");
         CProgressDlg dlg;
-        dlg.Create();
+        EXPECT_TRUE(dlg.Create());
         for (int item = 0; item < 3; ++item) {
             dlg.StepIt();
             dlg.PumpMessages();

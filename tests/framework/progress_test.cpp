@@ -131,7 +131,7 @@ TEST_F(ProgressTest, ObserverSeesEveryPumpEvenWhenTheScreenIsNotRedrawn) {
         seen << dlg.m_action + "@" + QString::number(dlg.GetPos());
     });
     CProgressDlg dlg;
-    dlg.Create();
+    ASSERT_TRUE(dlg.Create());
     dlg.SetStage(QStringLiteral("Saving archive"), 3);
     for (const char* action : {"a", "b", "c"}) {
         dlg.m_action = QString::fromLatin1(action);

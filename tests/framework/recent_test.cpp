@@ -28,12 +28,80 @@ TEST(RecentFileListTest, StoredUnderFileOneToEight) {
     EXPECT_FALSE(settings.contains("Recent File List/File9"));
 
     CRecentFileList shorter(8);
-    shorter.Add(QStringLiteral("/only.pak"));
+    shorter.ReadList(settings);
+    while (shorter.GetCount() > 1) shorter.Remove(1);
     shorter.WriteList(settings);  // unused keys go
     EXPECT_FALSE(settings.contains("Recent File List/File2"));
     CRecentFileList read(8);
     read.ReadList(settings);
-    EXPECT_EQ(read.Files(), QStringList{"/only.pak"});
+    EXPECT_EQ(read.Files(), QStringList{"/f9.pak"});
+}
+
+// Two editors read the same list at start and each writes its own at its end: the one that ends
+// last keeps what the other wrote, with its own additions and removals made on it.
+TEST(RecentFileListTest, TwoEditorsThatEndOneAfterTheOtherKeepBothTheirChanges) {
+    using Ops = std::vector<QString>;  // "+path" adds, "-path" removes
+    struct Case {
+        const char* label;
+        QStringList start;
+        Ops first, last;  // the editor that writes first, and the one that writes last
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"each opens its own",
+         {"/old.pak"},
+         {"+/a.pak"},
+         {"+/b.pak"},
+         {"/b.pak", "/a.pak", "/old.pak"}},
+        {"both open the same", {"/old.pak"}, {"+/a.pak"}, {"+/a.pak"}, {"/a.pak", "/old.pak"}},
+        {"a failed open removes it in the first",
+         {"/gone.pak", "/old.pak"},
+         {"-/gone.pak"},
+         {"+/b.pak"},
+         {"/b.pak", "/old.pak"}},
+        {"a failed open removes it in the last",
+         {"/gone.pak", "/old.pak"},
+         {"+/a.pak"},
+         {"-/gone.pak"},
+         {"/a.pak", "/old.pak"}},
+        {"the first's older entry comes up again in the last",
+         {"/x.pak", "/y.pak"},
+         {"+/a.pak"},
+         {"+/y.pak"},
+         {"/y.pak", "/a.pak", "/x.pak"}},
+        {"the limit holds", {"/1", "/2", "/3"}, {"+/a", "+/b"}, {"+/c"}, {"/c", "/b", "/a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "recent-test", "Varnex");
+        settings.clear();
+        CRecentFileList seed(3);
+        seed.ReadList(settings);
+        for (auto it = c.start.rbegin(); it != c.start.rend(); ++it) seed.Add(*it);
+        seed.WriteList(settings);
+
+        CRecentFileList first(3), last(3);
+        first.ReadList(settings);
+        last.ReadList(settings);
+        const auto apply = [](CRecentFileList& list, const Ops& ops) {
+            for (const QString& op : ops) {
+                const QString path = op.mid(1);
+                if (op.startsWith('+')) {
+                    list.Add(path);
+                } else {
+                    list.Remove(static_cast<int>(list.Files().indexOf(path)));
+                }
+            }
+        };
+        apply(first, c.first);
+        apply(last, c.last);
+        first.WriteList(settings);
+        last.WriteList(settings);
+        CRecentFileList read(3);
+        read.ReadList(settings);
+        EXPECT_EQ(read.Files(), c.stored);
+        EXPECT_EQ(last.Files(), c.stored) << "the editor that wrote shows what it wrote";
+    }
 }
 
 TEST(RecentFileListTest, MenuTextShortensThePathButNeverTheName) {

@@ -42,6 +42,17 @@ TEST(CliAdd, MakesANewArchiveThatExtractsToTheSameTree) {
     }
 }
 
+// The scratch file goes to /tmp, as the C library's temporary names do, when TMPDIR names no
+// directory.
+TEST(CliAdd, WorksWhenTmpdirNamesNoDirectory) {
+    TempDir dir;
+    std::string src = MakeSource(dir), pak = dir / "new.pak";
+    ScopedEnv tmpdir("TMPDIR", dir / "missing");
+    CliResult r = RunCli({"add", "--recursive", pak, src});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ArchiveContents(pak, "src\\a.txt"), std::string(4000, 'a'));
+}
+
 TEST(CliAdd, IntoLevelAndReplace) {
     TempDir dir;
     std::string src = MakeSource(dir), pak = dir / "a.pak";

@@ -31,7 +31,9 @@ class ExportDialogTest : public AppTest {
         dlg.m_scope = scope;
         prompts.dialogs.push_back(
             [script](CDialog& d) { return script(static_cast<CExportDlg&>(d)); });
-        return dlg.DoModal();
+        const int result = dlg.DoModal();
+        EXPECT_TRUE(prompts.dialogs.empty()) << "the dialog's script did not run";
+        return result;
     }
 
     static QString Stored(const char* key) {

@@ -30,7 +30,9 @@ class ImportDialogTest : public AppTest {
     int Run(CImportDlg& dlg, std::function<int(CImportDlg&)> script) {
         prompts.dialogs.push_back(
             [script](CDialog& d) { return script(static_cast<CImportDlg&>(d)); });
-        return dlg.DoModal();
+        const int result = dlg.DoModal();
+        EXPECT_TRUE(prompts.dialogs.empty()) << "the dialog's script did not run";
+        return result;
     }
 
     template <class T>

@@ -99,6 +99,7 @@ class TransferCommandsTest : public FrameTest {
         });
         Frame()->OnExport();
         Drain();
+        EXPECT_TRUE(prompts.dialogs.empty()) << "the export dialog was not opened";
         return initial;
     }
 
@@ -115,6 +116,7 @@ class TransferCommandsTest : public FrameTest {
         });
         Frame()->OnImport();
         Drain();
+        EXPECT_TRUE(prompts.dialogs.empty()) << "the import dialog was not opened";
     }
 
     std::string ListedNames() {
@@ -163,11 +165,14 @@ TEST_F(TransferCommandsTest, TheDialogStartsWithTheScopeTheListAllows) {
     for (const Case& c : cases) {
         Select(c.folder);
         if (c.selectedRow != nullptr) SelectRow(c.selectedRow);
+        int opened = -1;
         prompts.dialogs.push_back([&](CDialog& d) {
-            EXPECT_EQ(static_cast<CExportDlg&>(d).m_scope, c.scope) << c.folder;
+            opened = static_cast<CExportDlg&>(d).m_scope;
             return IDCANCEL;
         });
         Frame()->OnExport();
+        ASSERT_TRUE(prompts.dialogs.empty()) << c.folder << ": the dialog was not opened";
+        EXPECT_EQ(opened, c.scope) << c.folder;
     }
 }
 
