@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
 #include "archive/FolderTree.h"
+#include "archive/NameMatch.h"
 #include "archive/NameRules.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
@@ -30,29 +31,6 @@ struct ExtractArgs {
     bool tree = false;
     bool verbose = false;
 };
-
-// True when `name` matches `pattern`: '*' stands for any run of characters, separators included
-// (as unzip and tar take it), '?' for one character; ASCII case is ignored, as in the archive.
-bool WildcardMatch(std::string_view name, std::string_view pattern) {
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldNameChar(pattern[p]) == FoldNameChar(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 // The selection for --folder: the folder record, or for --tree also a path without one.
 bool SelectFolder(const Archive& archive, const ExtractArgs& args, ExportSelection* selection) {

@@ -25,6 +25,7 @@ inline constexpr int ID_SETTINGS = 32781;
 inline constexpr int ID_VIEW_SELECTED_FILE = 32785;
 inline constexpr int ID_EDIT_MOVE = 32786;
 inline constexpr int ID_CHECK_ARCHIVE_FILE = 32787;  // posted when the main window turns active
+inline constexpr int ID_GO_PARENT_FOLDER = 32788;
 
 // Framework strings.
 inline constexpr int AFX_IDS_APP_TITLE = 57344;
@@ -43,6 +44,7 @@ inline constexpr int ID_FILE_MRU_FILE1 = 57616;
 inline constexpr int ID_FILE_MRU_LAST = 57631;  // sixteen ids reserved; eight are used
 inline constexpr int ID_EDIT_COPY = 57634;
 inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_FIND = 57636;
 inline constexpr int ID_EDIT_PASTE = 57637;
 inline constexpr int ID_EDIT_UNDO = 57643;
 inline constexpr int ID_APP_ABOUT = 57664;

@@ -25,6 +25,8 @@ const std::unordered_map<int, const char*>& Table() {
         {ID_SETTINGS, "Change Program settings\nSettings..."},
         {ID_VIEW_SELECTED_FILE, "View the selected file\nView"},
         {ID_EDIT_MOVE, "Move the selected file(s) or folder\nMove"},
+        {ID_GO_PARENT_FOLDER, "Select the folder above the selected one\nParent Folder"},
+        {ID_EDIT_FIND, "Find files by name, type and size in the whole archive\nFind"},
         {AFX_IDS_APP_TITLE, "Varnex"},
         {AFX_IDS_IDLEMESSAGE, "Varnex - Ready"},
         {AFX_IDP_FAILED_TO_OPEN_DOC, "Failed to open document."},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
@@ -17,11 +18,15 @@ namespace {
 
 constexpr int kIconCount = 7;
 
-// Case ignored first; names equal but for case keep one fixed order.
-bool NameLess(const varnex::FileEntry* a, const varnex::FileEntry* b) {
-    if (const int folded = varnex::CompareNames(a->name, b->name); folded != 0) return folded < 0;
-    if (const int exact = std::strcmp(a->name, b->name); exact != 0) return exact < 0;
-    return a < b;
+// Names equal in natural order keep one fixed order: by their bytes, then by record.
+int CompareTies(const varnex::FileEntry* a, const varnex::FileEntry* b) {
+    if (const int exact = std::strcmp(a->name, b->name); exact != 0) return exact;
+    return a < b ? -1 : (a == b ? 0 : 1);
+}
+
+template <typename T>
+int Compare(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 QString SizeText(std::uint32_t size) {
@@ -65,7 +70,8 @@ int CFileListModel::TypeOf(const char* extension) {
     const auto it = m_typeIndex.find(key);
     if (it != m_typeIndex.end()) return it->second;
     const varnex::FileType type = varnex::FileTypeTable::Lookup(extension);
-    m_types.push_back({QString::fromStdString(type.typeName), type.iconIndex});
+    m_types.push_back(
+        {QString::fromStdString(type.typeName), type.iconIndex, varnex::NaturalKey(type.typeName)});
     const int index = static_cast<int>(m_types.size()) - 1;
     m_typeIndex.emplace(std::move(key), index);
     return index;
@@ -76,6 +82,7 @@ CFileListModel::Row CFileListModel::MakeRow(const varnex::FileEntry* file) {
             NameText({file->name, file->nameLength}),
             SizeText(file->originalSize),
             SizeText(file->storedSize),
+            varnex::NaturalKey({file->name, file->nameLength}),
             TypeOf(file->extension),
             varnex::SavedPercent(file->storedSize, file->originalSize)};
 }
@@ -84,14 +91,12 @@ void CFileListModel::Fill(const varnex::Archive* archive, const varnex::FolderEn
     beginResetModel();
     m_rows.clear();
     if (archive != nullptr && folder != IMPLICIT_FOLDER) {
-        std::vector<const varnex::FileEntry*> files;
         for (const varnex::FileEntry* file = archive->files; file; file = file->next) {
-            if (file->folder == folder) files.push_back(file);
+            if (file->folder == folder) m_rows.push_back(MakeRow(file));
         }
-        std::sort(files.begin(), files.end(), NameLess);
-        m_rows.reserve(files.size());
-        for (const varnex::FileEntry* file : files) m_rows.push_back(MakeRow(file));
+        SortRows();
     }
+    ShowMatching();
     endResetModel();
 }
 
@@ -99,76 +104,151 @@ void CFileListModel::Clear() {
     Fill(nullptr, nullptr);
 }
 
+bool CFileListModel::Less(const Row& a, const Row& b) const {
+    const Row& x = m_sortOrder == Qt::AscendingOrder ? a : b;
+    const Row& y = m_sortOrder == Qt::AscendingOrder ? b : a;
+    int order = 0;
+    switch (m_sortColumn) {
+        case TypeColumn:
+            order = x.type == y.type ? 0 : m_types[x.type].key.compare(m_types[y.type].key);
+            break;
+        case SizeColumn:
+            order = Compare(x.file->originalSize, y.file->originalSize);
+            break;
+        case RatioColumn:
+            order = Compare(x.ratio, y.ratio);
+            break;
+        case PackedColumn:
+            order = Compare(x.file->storedSize, y.file->storedSize);
+            break;
+        default:
+            break;
+    }
+    if (order == 0) order = x.key.compare(y.key);
+    if (order == 0) order = CompareTies(x.file, y.file);
+    return order < 0;
+}
+
+void CFileListModel::SortRows() {
+    // Sorting positions and moving each row once is cheaper than swapping rows of texts.
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return Less(m_rows[a], m_rows[b]); });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (const int row : order) sorted.push_back(std::move(m_rows[row]));
+    m_rows = std::move(sorted);
+}
+
+void CFileListModel::ShowMatching() {
+    m_shown.clear();
+    m_shown.reserve(m_rows.size());
+    for (int row = 0, rows = static_cast<int>(m_rows.size()); row < rows; ++row) {
+        const varnex::FileEntry* file = m_rows[row].file;
+        if (m_filterNothing) break;
+        if (m_filter.Empty() || m_filter.Matches({file->name, file->nameLength})) {
+            m_shown.push_back(row);
+        }
+    }
+}
+
+template <typename Change>
+void CFileListModel::ChangeLayout(Change change) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const varnex::FileEntry*> files;
+    files.reserve(before.size());
+    for (const QModelIndex& index : before) files.push_back(FileAt(index.row()));
+    change();
+    if (!before.isEmpty()) {
+        std::unordered_map<const varnex::FileEntry*, int> rowOf;
+        rowOf.reserve(m_shown.size());
+        for (int row = 0, rows = rowCount(); row < rows; ++row) rowOf.emplace(Shown(row).file, row);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const auto it = rowOf.find(files[i]);
+            after.push_back(it == rowOf.end() ? QModelIndex()
+                                              : index(it->second, before[i].column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CFileListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) return;
+    ChangeLayout([&] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+        SortRows();
+        ShowMatching();
+    });
+}
+
+void CFileListModel::SetFilter(const QString& text) {
+    if (text == m_filterText) return;
+    ChangeLayout([&] {
+        m_filterText = text;
+        std::string bytes;
+        m_filterNothing = !NameBytes(text, &bytes);
+        m_filter = varnex::NamePattern(bytes);
+        ShowMatching();
+    });
+}
+
 const varnex::FileEntry* CFileListModel::FileAt(int row) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return nullptr;
-    return m_rows[row].file;
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return Shown(row).file;
 }
 
 int CFileListModel::RowOf(const varnex::FileEntry* file) const {
-    // Rows stay sorted, so the file's own name finds it.
-    const auto it = std::lower_bound(
-        m_rows.begin(), m_rows.end(), file,
-        [](const Row& row, const varnex::FileEntry* f) { return NameLess(row.file, f); });
-    if (it == m_rows.end() || it->file != file) return -1;
-    return static_cast<int>(it - m_rows.begin());
+    for (int row = 0, rows = rowCount(); row < rows; ++row) {
+        if (Shown(row).file == file) return row;
+    }
+    return -1;
 }
 
 std::vector<const varnex::FileEntry*> CFileListModel::Files() const {
     std::vector<const varnex::FileEntry*> files;
-    files.reserve(m_rows.size());
-    for (const Row& row : m_rows) files.push_back(row.file);
+    files.reserve(m_shown.size());
+    for (const int row : m_shown) files.push_back(m_rows[row].file);
     return files;
 }
 
 void CFileListModel::Renamed(int row) {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
-    m_rows[row] = MakeRow(m_rows[row].file);
-    // Where the row belongs among the others.
-    const varnex::FileEntry* file = m_rows[row].file;
-    const auto less = [file](const Row& other) { return NameLess(other.file, file); };
-    // Binary search over the rows other than `row`.
-    int lo = 0;
-    int hi = static_cast<int>(m_rows.size()) - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (less(m_rows[mid < row ? mid : mid + 1])) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    const int place = lo;
-    if (place == row) {
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        return;
-    }
-    const int destination = place < row ? place : place + 1;
-    beginMoveRows(QModelIndex(), row, row, QModelIndex(), destination);
-    Row moved = std::move(m_rows[row]);
-    m_rows.erase(m_rows.begin() + row);
-    m_rows.insert(m_rows.begin() + place, std::move(moved));
-    endMoveRows();
-    emit dataChanged(index(place, 0), index(place, ColumnCount - 1));
+    if (row < 0 || row >= rowCount()) return;
+    ChangeLayout([&] {
+        const int at = m_shown[row];
+        Row renamed = MakeRow(m_rows[at].file);
+        m_rows.erase(m_rows.begin() + at);
+        const auto place =
+            std::upper_bound(m_rows.begin(), m_rows.end(), renamed,
+                             [this](const Row& a, const Row& b) { return Less(a, b); });
+        m_rows.insert(place, std::move(renamed));
+        ShowMatching();
+    });
 }
 
 void CFileListModel::RemoveRows(std::span<const int> rows) {
     beginResetModel();
+    std::vector<bool> removed(m_rows.size(), false);
+    for (const int row : rows) {
+        if (row >= 0 && row < rowCount()) removed[m_shown[row]] = true;
+    }
     std::vector<Row> kept;
     kept.reserve(m_rows.size() - std::min(m_rows.size(), rows.size()));
-    auto next = rows.begin();
-    for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
-        if (next != rows.end() && *next == i) {
-            ++next;
-            continue;
-        }
-        kept.push_back(std::move(m_rows[i]));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!removed[i]) kept.push_back(std::move(m_rows[i]));
     }
     m_rows = std::move(kept);
+    ShowMatching();
     endResetModel();
 }
 
 int CFileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
 }
 
 int CFileListModel::columnCount(const QModelIndex& parent) const {
@@ -176,8 +256,8 @@ int CFileListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CFileListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) return {};
-    const Row& row = m_rows[index.row()];
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Row& row = Shown(index.row());
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
             case NameColumn:

@@ -4,11 +4,14 @@
 #include <QIcon>
 #include <QStyle>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/NameText.h"
 #include "archive/Archive.h"
+#include "archive/NameMatch.h"
 #include "ui/Artwork.h"
 
 namespace {
@@ -52,16 +55,30 @@ void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
                                 : std::make_unique<varnex::FolderTree>();
     m_items.clear();
     m_items.reserve(m_tree->Size() + 1);
-    m_items.emplace(&m_tree->Root(), Item{0, QStringLiteral("[Root]")});
+    m_items.emplace(&m_tree->Root(), Item{0, QStringLiteral("[Root]"), {}});
     std::vector<const varnex::FolderNode*> pending{&m_tree->Root()};
+    std::vector<std::pair<std::string, const varnex::FolderNode*>> keyed;
     while (!pending.empty()) {
         const varnex::FolderNode* node = pending.back();
         pending.pop_back();
-        int row = 0;
+        // The engine orders levels by their bytes; people read numbers by their value.
+        keyed.clear();
         for (const varnex::FolderNode* child : node->Children()) {
-            m_items.emplace(child, Item{row++, NameText(child->Name())});
+            keyed.emplace_back(varnex::NaturalKey(child->Name()), child);
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (const int order = a.first.compare(b.first); order != 0) return order < 0;
+            return a.second->Name() < b.second->Name();
+        });
+        std::vector<const varnex::FolderNode*> children;
+        children.reserve(keyed.size());
+        int row = 0;
+        for (const auto& [key, child] : keyed) {
+            children.push_back(child);
+            m_items.emplace(child, Item{row++, NameText(child->Name()), {}});
             if (!child->Children().empty()) pending.push_back(child);
         }
+        m_items[node].children = std::move(children);
     }
     endResetModel();
 }
@@ -83,7 +100,7 @@ QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& pare
         return row == 0 ? createIndex(0, 0, const_cast<varnex::FolderNode*>(&m_tree->Root()))
                         : QModelIndex();
     }
-    const auto& children = NodeAt(parent)->Children();
+    const auto& children = ChildrenOf(NodeAt(parent));
     if (row >= static_cast<int>(children.size())) return {};
     return createIndex(row, 0, const_cast<varnex::FolderNode*>(children[row]));
 }
@@ -98,6 +115,13 @@ int CFolderTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return 1;
     if (parent.column() != 0) return 0;
     return static_cast<int>(NodeAt(parent)->Children().size());
+}
+
+const std::vector<const varnex::FolderNode*>& CFolderTreeModel::ChildrenOf(
+    const varnex::FolderNode* node) const {
+    static const std::vector<const varnex::FolderNode*> none;
+    const auto it = m_items.find(node);
+    return it != m_items.end() ? it->second.children : none;
 }
 
 int CFolderTreeModel::columnCount(const QModelIndex&) const {

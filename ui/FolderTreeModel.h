@@ -1,6 +1,7 @@
 #pragma once
 // The folder tree's items: "[Root]" as the one top item and below it the levels of the
-// engine's folder tree, every level sorted. The items are remade from the archive in one reset
+// engine's folder tree, every level in natural order with case ignored ("f2" before "f10"),
+// as people read them. The items are remade from the archive in one reset
 // after every change; texts are made then, so data() only hands out shared copies.
 #include <QAbstractItemModel>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "archive/FolderTree.h"
 
@@ -45,7 +47,11 @@ class CFolderTreeModel : public QAbstractItemModel {
     struct Item {
         int row;  // among its parent's children
         QString text;
+        std::vector<const varnex::FolderNode*> children;  // in the order shown
     };
+
+    [[nodiscard]] const std::vector<const varnex::FolderNode*>& ChildrenOf(
+        const varnex::FolderNode* node) const;
 
     std::unique_ptr<varnex::FolderTree> m_tree;
     std::unordered_map<const varnex::FolderNode*, Item> m_items;

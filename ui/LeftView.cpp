@@ -1,6 +1,8 @@
 #include "ui/LeftView.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTreeView>
 
 #include "app/NameText.h"
@@ -10,6 +12,7 @@
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "ui/ContextMenu.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LabelEdit.h"
 
@@ -25,6 +28,15 @@ void ForEachLevel(std::string_view path, Fn level) {
         start = end + 1;
     }
 }
+
+// The folder commands of the tree's right-click menu.
+constexpr ContextCommand kTreeCommands[] = {
+    {ID_EDIT_INSERT_FOLDER, "&Insert Folder"},
+    {ID_EDIT_RENAME_FOLDER, "&Rename"},
+    {ID_EDIT_DELETE_FOLDER, "&Delete"},
+    {0, nullptr},
+    {ID_EXPORT, "&Export..."},
+};
 
 std::string ChildPath(const std::string& parent, std::string_view name) {
     return parent.empty() ? std::string(name) : parent + '\\' + std::string(name);
@@ -47,7 +59,15 @@ CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new CFolderTreeMod
     m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_tree->setDragEnabled(false);
     m_tree->setModel(m_model);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->installEventFilter(this);
     SetControl(m_tree);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (CFrameWnd* frame = GetParentFrame()) {
+            frame->SetActiveView(this);
+            ShowContextMenu(frame, m_tree, kTreeCommands, m_tree->viewport()->mapToGlobal(at));
+        }
+    });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnSelChanged(); });
     m_model->SetRenameHandler([this](const varnex::FolderNode* node, const QString& text) {
@@ -146,6 +166,34 @@ void CLeftView::SelectFolderPath(std::string_view path) {
     m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_tree->scrollTo(index, QAbstractItemView::PositionAtTop);
     if (same) OnSelChanged();
+}
+
+bool CLeftView::HasParentFolder() const {
+    const varnex::FolderNode* node = SelectedNode();
+    return node != nullptr && !node->IsRoot();
+}
+
+bool CLeftView::SelectParentFolder() {
+    if (!HasParentFolder()) return false;
+    const QModelIndex parent = m_model->IndexOf(SelectedNode()->Parent());
+    m_tree->selectionModel()->setCurrentIndex(parent, QItemSelectionModel::ClearAndSelect);
+    m_tree->scrollTo(parent);
+    return true;
+}
+
+bool CLeftView::eventFilter(QObject* watched, QEvent* event) {
+    // Enter opens the selected folder as a file manager does: its files take the focus. Not
+    // the Enter that ends a label's editor, which the editor passes on to the tree.
+    if (watched == m_tree && event->type() == QEvent::KeyPress &&
+        QApplication::focusWidget() == m_tree) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (CFrameWnd* frame = GetParentFrame()) frame->SendCommand(ID_NEXT_PANE);
+            return true;
+        }
+    }
+    return CView::eventFilter(watched, event);
 }
 
 void CLeftView::OnSelChanged() {

@@ -40,6 +40,13 @@ class CLeftView : public CView {
     [[nodiscard]] QTreeView* Tree() const { return m_tree; }
     /// Selects the deepest item on `path` ('\'-separated, case ignored) and shows it.
     void SelectFolderPath(std::string_view path);
+    /// Selects the item above the selected one; false at "[Root]".
+    bool SelectParentFolder();
+    /// True when an item other than "[Root]" is selected.
+    [[nodiscard]] bool HasParentFolder() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     [[nodiscard]] CVarnexDoc* GetVarnexDoc() const;

@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 
 #include <array>
 
 #include "app/VarnexDoc.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "ui/FindDialog.h"
 #include "ui/LeftView.h"
 #include "ui/PaneSplitter.h"
 #include "ui/StatusCounts.h"
@@ -65,6 +69,21 @@ CMainFrame::CMainFrame() {
     });
     OnUpdateCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS,
                          [this](CCmdUI* ui) { OnUpdateViewStyles(ui); });
+    OnCommand(ID_EDIT_FIND, [this] { OnFind(); });
+    OnUpdateCommand(ID_EDIT_FIND, [](CCmdUI* ui) { ui->Enable(true); });
+    OnCommand(ID_GO_PARENT_FOLDER, [this] {
+        if (CLeftView* tree = GetLeftPane()) tree->SelectParentFolder();
+    });
+    OnUpdateCommand(ID_GO_PARENT_FOLDER, [this](CCmdUI* ui) {
+        const CLeftView* tree = GetLeftPane();
+        ui->Enable(tree != nullptr && tree->HasParentFolder());
+    });
+    // Reached only while the tree is the active pane: the list's own handler comes first.
+    OnCommand(ID_EDIT_SELECT_ALL_FILES, [this] { OnSelectAllFiles(); });
+    OnUpdateCommand(ID_EDIT_SELECT_ALL_FILES, [this](CCmdUI* ui) {
+        const CVarnexView* list = GetRightPane();
+        ui->Enable(list != nullptr && !list->GetAllFiles().empty());
+    });
 }
 
 int CMainFrame::OnCreate(CCreateContext& context) {
@@ -74,6 +93,7 @@ int CMainFrame::OnCreate(CCreateContext& context) {
     static constexpr std::array<int, 4> kIndicators = {0, ID_INDICATOR_FILES, ID_INDICATOR_FOLDERS,
                                                        ID_INDICATOR_BYTES};
     CreateStatusBar(kIndicators);
+    AddListStatus();
     AddShortcuts();
     PostCommand(ID_UPDATE_STATUS);
     return 0;
@@ -137,7 +157,9 @@ void CMainFrame::BuildMenus() {
 
     QMenu* edit = AddMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    fill(edit, {{ID_EDIT_INSERT_FOLDER, "Insert Folder"},
+    fill(edit, {{ID_EDIT_FIND, "&Find in Archive..."},
+                {0, nullptr},
+                {ID_EDIT_INSERT_FOLDER, "Insert Folder"},
                 {ID_EDIT_RENAME_FOLDER, "Rename Folder"},
                 {ID_EDIT_MOVE, "Move Folder..."},
                 {ID_EDIT_DELETE_FOLDER, "Delete Folder"},
@@ -151,6 +173,12 @@ void CMainFrame::BuildMenus() {
     fill(view, {{ID_VIEW_TOOLBAR, "&Toolbar"},
                 {ID_VIEW_STATUS_BAR, "&Status Bar"},
                 {0, nullptr},
+                {ID_VIEW_LARGEICON, "Lar&ge Icons"},
+                {ID_VIEW_SMALLICON, "S&mall Icons"},
+                {ID_VIEW_LIST, "&List"},
+                {ID_VIEW_DETAILS, "&Details"},
+                {0, nullptr},
+                {ID_GO_PARENT_FOLDER, "&Parent Folder"},
                 {ID_VIEW_SELECTED_FILE, "Selected File"}});
 
     QMenu* help = AddMenu(QStringLiteral("&Help"));
@@ -165,6 +193,8 @@ void CMainFrame::AddShortcuts() {
         {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {ID_IMPORT, QKeySequence(Qt::CTRL | Qt::Key_I)},
         {ID_EXPORT, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {ID_EDIT_FIND, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {ID_EDIT_SELECT_ALL_FILES, QKeySequence(Qt::CTRL | Qt::Key_A)},
         {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
         {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
         // The folder and the file commands share their keys: only the active pane's commands
@@ -175,6 +205,8 @@ void CMainFrame::AddShortcuts() {
         {ID_EDIT_DELETE_FILES, QKeySequence(Qt::Key_Delete)},
     };
     for (const auto& [id, key] : keys) GetAction(id)->setShortcut(key);
+    GetAction(ID_GO_PARENT_FOLDER)
+        ->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)});
     // Undo, cut, copy and paste have no handler: their keys are taken and do nothing.
     const std::pair<int, QList<QKeySequence>> unhandled[] = {
         {ID_EDIT_UNDO,
@@ -229,4 +261,76 @@ void CMainFrame::OnUpdateViewStyles(CCmdUI* ui) {
 
 void CMainFrame::OnViewStyle(int id) {
     if (CVarnexView* list = GetRightPane()) list->SetViewStyle(StyleOf(id));
+}
+
+void CMainFrame::AddListStatus() {
+    m_listStatus = new QLabel(statusBar());
+    m_listStatus->setObjectName(QStringLiteral("listStatus"));
+    m_listStatus->setAccessibleName(QStringLiteral("Selection"));
+    // Before the archive's counts (index 1: after the message pane, the one normal widget):
+    // what is said about the folder, then about the archive.
+    statusBar()->insertPermanentWidget(1, m_listStatus);
+    if (CVarnexView* list = GetRightPane()) {
+        connect(list, &CVarnexView::StatusChanged, m_listStatus,
+                [this, list] { m_listStatus->setText(list->StatusText()); });
+    }
+}
+
+QString CMainFrame::GetListStatusText() const {
+    return m_listStatus != nullptr ? m_listStatus->text() : QString();
+}
+
+void CMainFrame::OnSelectAllFiles() {
+    CVarnexView* list = GetRightPane();
+    if (list == nullptr) return;
+    // The files take the focus, so the keys that follow (Delete) act on them.
+    SetActiveView(list, true);
+    list->SelectAllFiles();
+}
+
+CFindDialog* CMainFrame::GetFindDialog() const {
+    return m_findDialog;
+}
+
+void CMainFrame::OnFind() {
+    if (m_findDialog == nullptr) {
+        m_findDialog = new CFindDialog(
+            this,
+            [this]() -> const varnex::Archive* {
+                const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
+                return doc != nullptr ? &doc->archive : nullptr;
+            },
+            [this](const varnex::FileSearchEntry& entry,
+                   const varnex::FileSearchSnapshot& snapshot) {
+                return ShowFoundFile(entry, snapshot);
+            });
+    }
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+    m_findDialog->Refresh();
+    m_findDialog->PatternField()->setFocus(Qt::OtherFocusReason);
+    m_findDialog->PatternField()->selectAll();
+}
+
+bool CMainFrame::ShowFoundFile(const varnex::FileSearchEntry& entry,
+                               const varnex::FileSearchSnapshot& snapshot) {
+    const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
+    CLeftView* tree = GetLeftPane();
+    CVarnexView* list = GetRightPane();
+    if (doc == nullptr || tree == nullptr || list == nullptr) return false;
+    // The record may have been removed since the snapshot, and its memory reused: it counts
+    // only while the archive's list holds it under the same name and folder.
+    const varnex::FileEntry* file = doc->archive.files;
+    while (file != nullptr && file != entry.file) file = file->next;
+    if (file == nullptr || std::string_view(file->name, file->nameLength) != entry.name) {
+        return false;
+    }
+    const std::string& folder = snapshot.folders[entry.folder];
+    const std::string_view now =
+        file->folder != nullptr ? std::string_view(file->folder->name, file->folder->nameLength)
+                                : std::string_view();
+    if (now != folder) return false;
+    tree->SelectFolderPath(folder);
+    return list->ShowFile(file);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's main window: menus and shortcuts, the toolbar, the status bar with the archive's
 // counts, and a splitter with the folder tree on the left and the file list on the right.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +9,13 @@
 #include "transfer/ExportEngine.h"
 
 namespace varnex {
+struct FileSearchEntry;
+struct FileSearchSnapshot;
 struct ImportRequest;
-}
+}  // namespace varnex
+
+class QLabel;
+class CFindDialog;
 
 class QSplitter;
 class QToolBar;
@@ -49,6 +55,17 @@ class CMainFrame : public CFrameWnd {
                           const QString& fileType);
     bool ExportArchive(const QString& targetDir, bool useFolderNames, bool overwriteExisting,
                        const QString& fileType);
+    /// Find in Archive: shows the find window (made on first use) with its name selected.
+    void OnFind();
+    /// The find window, or none before the first Find in Archive.
+    [[nodiscard]] CFindDialog* GetFindDialog() const;
+    /// Selects the folder of a found file in the tree and the file in the list; false when
+    /// the archive no longer holds that file.
+    bool ShowFoundFile(const varnex::FileSearchEntry& entry,
+                       const varnex::FileSearchSnapshot& snapshot);
+    /// The status bar's text about the list's rows (selected, shown).
+    [[nodiscard]] QString GetListStatusText() const;
+
     /// Creates every missing directory level of `path`; true when it is a directory afterwards.
     static bool CreateDirectoryStructure(const QString& path);
 
@@ -69,10 +86,14 @@ class CMainFrame : public CFrameWnd {
     void OnUpdateViewStyles(CCmdUI* ui);
     void OnViewStyle(int id);
     void OnUpdateExport(CCmdUI* ui);
+    void AddListStatus();
+    void OnSelectAllFiles();
     void RunImportDialog(const QStringList& dropped);
     bool RunExport(varnex::ExportScope scope, const QString& targetDir, bool useFolderNames,
                    bool overwriteExisting, const QString& fileType);
 
     QSplitter* m_wndSplitter = nullptr;
     QToolBar* m_wndToolBar = nullptr;
+    QLabel* m_listStatus = nullptr;  // the status bar's words about the list's rows
+    QPointer<CFindDialog> m_findDialog;
 };

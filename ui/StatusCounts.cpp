@@ -7,14 +7,19 @@ namespace {
 // "<n> <unit>" below 1000, else one group separator only: a million files read
 // "1000,000 Files".
 QString FormatCount(std::uint64_t value, QLatin1StringView unit) {
-    if (value < 1000) return QStringLiteral("%1 %2").arg(value).arg(unit);
-    return QStringLiteral("%1,%2 %3")
-        .arg(value / 1000)
-        .arg(value % 1000, 3, 10, QLatin1Char('0'))
-        .arg(unit);
+    return QStringLiteral("%1 %2").arg(FormatNumber(value), unit);
 }
 
 }  // namespace
+
+QString FormatNumber(std::uint64_t value) {
+    if (value < 1000) return QString::number(value);
+    return QStringLiteral("%1,%2").arg(value / 1000).arg(value % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString FormatListBytes(std::uint64_t bytes) {
+    return QStringLiteral("%1,%2 KB").arg(bytes / 1000).arg(bytes % 1000 / 100);
+}
 
 ArchiveCounts CountArchive(const varnex::Archive& archive) {
     ArchiveCounts counts;

@@ -4,9 +4,14 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <string>
@@ -17,21 +22,41 @@
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "framework/WinApp.h"
+#include "ui/ContextMenu.h"
 #include "ui/FileCellDelegate.h"
 #include "ui/FileListModel.h"
 #include "ui/LabelEdit.h"
 #include "ui/LeftView.h"
+#include "ui/StatusCounts.h"
 
 namespace {
 
 constexpr int kColumnWidths[CFileListModel::ColumnCount] = {150, 150, 100, 50, 100};
 
+// A click on a selected row renames it only when that row alone was selected (see
+// NoteMousePress), so the trigger is switched per press.
+constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::EditKeyPressed;
+
+// The file commands of the list's right-click menu.
+constexpr ContextCommand kListCommands[] = {
+    {ID_VIEW_SELECTED_FILE, "&View"},  {ID_EDIT_RENAME_FILE, "&Rename"},
+    {ID_EDIT_DELETE_FILES, "&Delete"}, {0, nullptr},
+    {ID_EXPORT, "&Export..."},
+};
+
+// Where the list's order is kept between runs.
+const QString kSortSection = QStringLiteral("Settings.List");
+const QString kSortColumnEntry = QStringLiteral("SortColumn");
+const QString kSortOrderEntry = QStringLiteral("SortDescending");
+
 void SetUpView(QAbstractItemView* view, QAbstractItemModel* model) {
     view->setModel(model);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view->setEditTriggers(kEditTriggers);
     view->setTextElideMode(Qt::ElideRight);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 }  // namespace
@@ -41,7 +66,8 @@ CVarnexView::CVarnexView()
       m_selection(nullptr),
       m_stack(new QStackedWidget(this)),
       m_details(new QTreeView(m_stack)),
-      m_icons(new QListView(m_stack)) {
+      m_icons(new QListView(m_stack)),
+      m_filter(new QLineEdit(this)) {
     setObjectName(QStringLiteral("rightPane"));
     m_stack->setObjectName(QStringLiteral("fileStack"));
     m_details->setObjectName(QStringLiteral("fileDetails"));
@@ -73,16 +99,33 @@ CVarnexView::CVarnexView()
     m_stack->addWidget(m_icons);
     SetControl(m_stack);
     SetViewStyle(ViewStyle::Details);
+    SetUpFilter();
+    SetUpSorting();
 
     m_model->SetRenameHandler(
         [this](int row, const QString& text) { return OnEndLabelEdit(row, text); });
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
         view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
         connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
             if (index.isValid()) ViewSelectedFile();
         });
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint& at) { OnContextMenu(view, at); });
     }
+    // Many selection steps in one event (a rubber band, Select All) give one new text.
+    const auto changed = [this] {
+        if (m_statusPending) return;
+        m_statusPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_statusPending = false;
+            emit StatusChanged();
+        });
+    };
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
 
     OnCommand(ID_EDIT_SELECT_ALL_FILES, [this] { OnSelectAllFiles(); });
     OnCommand(ID_EDIT_RENAME_FILE, [this] { OnRenameFile(); });
@@ -116,6 +159,8 @@ void CVarnexView::OnUpdate(CView* sender, std::intptr_t hint, void*) {
 
 void CVarnexView::Fill(const varnex::FolderEntry* folder) {
     CWaitCursor wait;
+    // The filter belongs to one folder; a refill of the same folder (an edit, a save) keeps it.
+    if (folder != m_folder) m_filter->clear();
     m_folder = folder;
     const CVarnexDoc* doc = GetVarnexDoc();
     m_model->Fill(doc != nullptr ? &doc->archive : nullptr, folder);
@@ -255,7 +300,149 @@ void CVarnexView::ViewSelectedFile() {
     if (CFrameWnd* frame = GetParentFrame()) frame->SendCommand(ID_VIEW_SELECTED_FILE);
 }
 
+void CVarnexView::SetUpFilter() {
+    m_filter->setObjectName(QStringLiteral("fileFilter"));
+    m_filter->setAccessibleName(QStringLiteral("Filter"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter names"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->installEventFilter(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_filter);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->SetFilter(text);
+        if (m_selection->currentIndex().isValid()) {
+            CurrentView()->scrollTo(m_selection->currentIndex());
+        } else {
+            CurrentView()->scrollToTop();
+        }
+    });
+    auto* focus = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    focus->setContext(Qt::WindowShortcut);
+    connect(focus, &QShortcut::activated, this, [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+}
+
+void CVarnexView::SetUpSorting() {
+    int column = CFileListModel::NameColumn;
+    bool descending = false;
+    if (const CWinApp* app = AfxGetApp()) {
+        column = app->GetProfileInt(kSortSection, kSortColumnEntry, column);
+        descending = app->GetProfileInt(kSortSection, kSortOrderEntry, 0) != 0;
+    }
+    if (column < 0 || column >= CFileListModel::ColumnCount) column = CFileListModel::NameColumn;
+    QHeaderView* header = m_details->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // From now on a click on a header sorts the model (all styles show it) by that column.
+    m_details->setSortingEnabled(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [](int section, Qt::SortOrder order) {
+        if (CWinApp* app = AfxGetApp()) {
+            app->WriteProfileInt(kSortSection, kSortColumnEntry, section);
+            app->WriteProfileInt(kSortSection, kSortOrderEntry,
+                                 order == Qt::DescendingOrder ? 1 : 0);
+        }
+    });
+}
+
+void CVarnexView::SortBy(int column, Qt::SortOrder order) {
+    m_details->sortByColumn(column, order);
+}
+
+void CVarnexView::SetFilterText(const QString& text) {
+    m_filter->setText(text);
+}
+
+QString CVarnexView::StatusText() const {
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty()) {
+        std::uint64_t bytes = 0;
+        for (const int row : rows) bytes += m_model->FileAt(row)->originalSize;
+        return QStringLiteral("%1 of %2 selected, %3")
+            .arg(FormatNumber(rows.size()), FormatFiles(m_model->rowCount()),
+                 FormatListBytes(bytes));
+    }
+    if (!m_model->Filter().isEmpty()) {
+        return QStringLiteral("%1 of %2 shown")
+            .arg(FormatNumber(m_model->rowCount()), FormatFiles(m_model->FolderFileCount()));
+    }
+    return {};
+}
+
+void CVarnexView::SelectAllFiles() {
+    OnSelectAllFiles();
+}
+
+bool CVarnexView::ShowFile(const varnex::FileEntry* file) {
+    int row = m_model->RowOf(file);
+    if (row < 0 && !m_model->Filter().isEmpty()) {
+        m_filter->clear();
+        row = m_model->RowOf(file);
+    }
+    if (row < 0) return false;
+    const QModelIndex index = m_model->index(row, 0);
+    m_selection->setCurrentIndex(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    CurrentView()->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void CVarnexView::OnContextMenu(QAbstractItemView* view, const QPoint& at) {
+    // The menu's commands go to the active pane: this one, as a click on it makes it.
+    if (CFrameWnd* frame = GetParentFrame()) {
+        frame->SetActiveView(this);
+        ShowContextMenu(frame, view, kListCommands, view->viewport()->mapToGlobal(at));
+    }
+}
+
+void CVarnexView::NoteMousePress(QAbstractItemView* view, const QPoint& at) {
+    // File managers rename on a slow second click only when the clicked row was the one
+    // selected; a click into a multi-selection just selects that row.
+    const QModelIndex pressed = view->indexAt(at);
+    const std::vector<int> rows = SelectedRows();
+    const bool alone = pressed.isValid() && rows.size() == 1 && rows.front() == pressed.row();
+    view->setEditTriggers(alone ? kEditTriggers | QAbstractItemView::SelectedClicked
+                                : kEditTriggers);
+}
+
+bool CVarnexView::FilterKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (m_filter->text().isEmpty()) {
+            CurrentView()->setFocus(Qt::OtherFocusReason);
+        } else {
+            m_filter->clear();
+        }
+        return true;
+    }
+    // Down, Enter and Return go on to the rows the filter left.
+    if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+         key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QAbstractItemView* view = CurrentView();
+        view->setFocus(Qt::OtherFocusReason);
+        if (!m_selection->currentIndex().isValid() && m_model->rowCount() > 0) {
+            m_selection->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+        }
+        return true;
+    }
+    return false;
+}
+
 bool CVarnexView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_filter && event->type() == QEvent::KeyPress) {
+        if (FilterKey(static_cast<QKeyEvent*>(event))) return true;
+        return CView::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_details),
+                                        static_cast<QAbstractItemView*>(m_icons)}) {
+            if (watched == view->viewport()) {
+                NoteMousePress(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+            }
+        }
+    }
     // Enter views the file, but not the Enter that ends a name's editor and reaches the view
     // because the editor passes it on.
     if (event->type() == QEvent::KeyPress && QApplication::focusWidget() == watched) {

@@ -10,6 +10,7 @@
 #include "framework/View.h"
 
 class QAbstractItemView;
+class QLineEdit;
 class QListView;
 class QStackedWidget;
 class QTreeView;
@@ -39,6 +40,19 @@ class CVarnexView : public CView {
     /// The style the rows are shown in.
     [[nodiscard]] ViewStyle GetViewStyle() const { return m_style; }
 
+    /// Orders the rows by `column` of the model in `order` and shows it in the header.
+    void SortBy(int column, Qt::SortOrder order);
+    /// Shows only the files whose names `text` chooses; empty shows all.
+    void SetFilterText(const QString& text);
+    /// What the status bar says about the rows: how many are selected (with their size) or
+    /// shown by the filter; empty when neither says anything.
+    [[nodiscard]] QString StatusText() const;
+    /// Selects every row.
+    void SelectAllFiles();
+    /// Shows `file` (clearing a filter that hides it), makes it the only selected row and
+    /// scrolls to it; false when the list does not hold it.
+    bool ShowFile(const varnex::FileEntry* file);
+
     /// The file of the row that is focused and selected, or none.
     [[nodiscard]] const varnex::FileEntry* GetFocusedFile() const;
     /// The files of the selected rows, in row order.
@@ -56,6 +70,12 @@ class CVarnexView : public CView {
     [[nodiscard]] QTreeView* DetailsView() const { return m_details; }
     /// The icon and list view.
     [[nodiscard]] QListView* IconView() const { return m_icons; }
+    /// The filter field above the rows.
+    [[nodiscard]] QLineEdit* FilterField() const { return m_filter; }
+
+  signals:
+    /// The rows shown or their selection changed: StatusText() may say something new.
+    void StatusChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,12 +90,19 @@ class CVarnexView : public CView {
     void OnDeleteFiles();
     bool OnEndLabelEdit(int row, const QString& text);
     void ViewSelectedFile();
+    void SetUpFilter();
+    void SetUpSorting();
+    void OnContextMenu(QAbstractItemView* view, const QPoint& at);
+    bool FilterKey(QKeyEvent* key);
+    void NoteMousePress(QAbstractItemView* view, const QPoint& at);
 
     CFileListModel* m_model;
     QItemSelectionModel* m_selection;
     QStackedWidget* m_stack;
     QTreeView* m_details;
     QListView* m_icons;
+    QLineEdit* m_filter;
+    bool m_statusPending = false;  // a StatusChanged is on its way
     ViewStyle m_style = ViewStyle::Details;
     const varnex::FolderEntry* m_folder = nullptr;  // what the rows show
 };

@@ -1,19 +1,24 @@
 // The editor's two panes on large archives, offscreen: showing tree and root list after an
-// open, selecting a folder of many files, Select All and Delete File(s) of 20,000 rows.
+// open, selecting a folder of many files, Select All and Delete File(s) of 20,000 rows; sorting
+// those rows by each column and filtering them by a typed key (each with its repaint), and Find
+// in Archive over all 100,000 files.
 // Scale 1 is 100,000 files in 10,000 folders with one folder of 20,000 files; scale 10 is ten
 // times all of it. Compare each "/10" real_time with its "/1" (at most 12 times); Select All
-// and Delete File(s) should stay below 500 ms.
+// and Delete File(s) should stay below 500 ms, a sort below 100 ms, a filter keystroke below
+// 50 ms and a search of all files below 200 ms.
 #include "GuiBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include "app/VarnexDoc.h"
+#include "archive/FileSearch.h"
 #include "framework/CmdTarget.h"
 #include "framework/Resource.h"
 #include "ui/FileListModel.h"
@@ -141,6 +146,101 @@ void BM_DeleteFiles20000(benchmark::State& state) {
     state.counters["left"] = static_cast<double>(editor.list->GetAllFiles().size());
 }
 BENCHMARK(BM_DeleteFiles20000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Sorting the 20,000 rows by column range(0), each time in the other direction, with one row
+// selected (range(1) 0) or all of them (1), until the rows are painted.
+void BM_Sort20000(benchmark::State& state) {
+    Editor& editor = Shared(1);
+    editor.Show();
+    editor.tree->SelectFolderPath(kBigFolder);
+    editor.list->Selection()->clearSelection();
+    if (state.range(1) != 0) {
+        editor.list->SelectAllFiles();
+    } else {
+        editor.list->Selection()->select(editor.list->Model()->index(100, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QCoreApplication::processEvents();
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        editor.list->SortBy(static_cast<int>(state.range(0)),
+                            down ? Qt::DescendingOrder : Qt::AscendingOrder);
+        editor.list->repaint();
+        QCoreApplication::processEvents();
+    }
+    editor.list->SortBy(CFileListModel::NameColumn, Qt::AscendingOrder);
+    state.counters["rows"] = editor.list->Model()->rowCount();
+}
+BENCHMARK(BM_Sort20000)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"column", "all"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One keystroke in the filter field over the 20,000 rows, until the rows are painted: typing
+// "1" (most rows stay) and then "12" (fewer stay), by turns.
+void BM_FilterKeystroke20000(benchmark::State& state) {
+    Editor& editor = Shared(1);
+    editor.Show();
+    editor.tree->SelectFolderPath(kBigFolder);
+    QCoreApplication::processEvents();
+    const QString text = state.range(0) != 0 ? QStringLiteral("*12?.txt") : QStringLiteral("12");
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        editor.list->SetFilterText(longer ? text : text.left(1));
+        editor.list->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["shown"] = editor.list->Model()->rowCount();
+    editor.list->SetFilterText(QString());
+}
+BENCHMARK(BM_FilterKeystroke20000)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("wildcards")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Find in Archive: the snapshot of all files (taken when the find window comes to the front).
+void BM_FindSnapshot(benchmark::State& state) {
+    Editor& editor = Shared(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(varnex::FileSearchSnapshot::Take(editor.doc->archive));
+    }
+}
+BENCHMARK(BM_FindSnapshot)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Find in Archive: one search of all files (on the worker thread) by a piece of the name,
+// a wildcard pattern, a whole-path pattern, and a type with a size range.
+void BM_FindSearch(benchmark::State& state) {
+    Editor& editor = Shared(1);
+    const auto snapshot = varnex::FileSearchSnapshot::Take(editor.doc->archive);
+    varnex::FileSearchQuery query;
+    switch (state.range(0)) {
+        case 0:
+            query.pattern = varnex::NamePattern("0012");
+            break;
+        case 1:
+            query.pattern = varnex::NamePattern("*12?.bzn");
+            break;
+        case 2:
+            query.pattern = varnex::NamePattern("*group01*\\*5.txt");
+            break;
+        default:
+            query.type = snapshot->types.front();
+            query.minSize = 1500;
+            query.maxSize = 9000;
+            break;
+    }
+    const std::atomic<bool> stop{false};
+    std::vector<std::uint32_t> found;
+    for (auto _ : state) varnex::SearchFiles(*snapshot, query, stop, &found);
+    state.counters["found"] = static_cast<double>(found.size());
+    state.counters["files"] = static_cast<double>(snapshot->files.size());
+}
+BENCHMARK(BM_FindSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -178,7 +178,8 @@ TEST_F(MainFrameTest, CommandsFollowTheActivePane) {
         bool inList;  // enabled while the list is active (a row focused and selected)
     };
     const std::vector<Row> rows = {
-        {ID_EDIT_INSERT_FOLDER, true, false}, {ID_EDIT_SELECT_ALL_FILES, false, true},
+        // Select All Files selects the list's rows from either pane.
+        {ID_EDIT_INSERT_FOLDER, true, false}, {ID_EDIT_SELECT_ALL_FILES, true, true},
         {ID_EDIT_RENAME_FILE, false, true},   {ID_EDIT_DELETE_FILES, false, true},
         {ID_EDIT_MOVE, false, false},         {ID_SETTINGS, false, false},
         {ID_EDIT_UNDO, false, false},         {ID_EDIT_CUT, false, false},
