@@ -128,12 +128,11 @@ int CQtPrompts::MessageBox(QWidget* parent, const QString& text, const QString& 
 
 int CQtPrompts::MessageBoxWithCheck(QWidget* parent, const QString& text, const QString& caption,
                                     unsigned type, const QString& checkText, bool* checked) {
-    QMessageBox box(IconOf(type), caption, text, ButtonsOf(type), parent);
-    box.setObjectName(QStringLiteral("messageBox"));
-    auto* check = new QCheckBox(checkText, &box);
+    const std::unique_ptr<QMessageBox> box = NewMessageBox(parent, text, caption, type);
+    auto* check = new QCheckBox(checkText, box.get());
     check->setObjectName(QStringLiteral("messageCheckBox"));
-    box.setCheckBox(check);
-    const int answer = AnswerOf(box.exec());
+    box->setCheckBox(check);
+    const int answer = AnswerOf(box->exec());
     *checked = check->isChecked();
     return answer;
 }

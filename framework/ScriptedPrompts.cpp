@@ -26,7 +26,7 @@ CScriptedPrompts::~CScriptedPrompts() {
 
 int CScriptedPrompts::MessageBox(QWidget*, const QString& text, const QString& caption,
                                  unsigned type) {
-    asked.push_back({QStringLiteral("message"), text, caption, type, {}});
+    asked.push_back({QStringLiteral("message"), text, caption, type, {}, {}});
     return TakeFront(answers, IDCANCEL);
 }
 
@@ -39,29 +39,29 @@ int CScriptedPrompts::MessageBoxWithCheck(QWidget*, const QString& text, const Q
 
 QString CScriptedPrompts::GetOpenFileName(QWidget*, const QString& title,
                                           const QStringList& filters) {
-    asked.push_back({QStringLiteral("open"), title, {}, 0, filters});
+    asked.push_back({QStringLiteral("open"), title, {}, 0, filters, {}});
     return TakeFront(files, QString());
 }
 
 QStringList CScriptedPrompts::GetOpenFileNames(QWidget*, const QString& title,
                                                const QStringList& filters) {
-    asked.push_back({QStringLiteral("openMany"), title, {}, 0, filters});
+    asked.push_back({QStringLiteral("openMany"), title, {}, 0, filters, {}});
     return TakeFront(fileLists, QStringList());
 }
 
 QString CScriptedPrompts::GetSaveFileName(QWidget*, const QString& title,
                                           const QStringList& filters, const QString& proposed) {
-    asked.push_back({QStringLiteral("save"), title, proposed, 0, filters});
+    asked.push_back({QStringLiteral("save"), title, proposed, 0, filters, {}});
     return TakeFront(files, QString());
 }
 
 QString CScriptedPrompts::GetExistingDirectory(QWidget*, const QString& title) {
-    asked.push_back({QStringLiteral("folder"), title, {}, 0, {}});
+    asked.push_back({QStringLiteral("folder"), title, {}, 0, {}, {}});
     return TakeFront(files, QString());
 }
 
 int CScriptedPrompts::RunModal(CDialog& dialog) {
-    asked.push_back({QStringLiteral("dialog"), dialog.objectName(), {}, 0, {}});
+    asked.push_back({QStringLiteral("dialog"), dialog.objectName(), {}, 0, {}, {}});
     auto script = TakeFront(dialogs, std::function<int(CDialog&)>());
     if ((script ? script(dialog) : IDCANCEL) == IDOK) {
         dialog.OnOK();
