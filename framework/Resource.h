@@ -24,6 +24,9 @@ inline constexpr int ID_EXPORT = 32779;
 inline constexpr int ID_SETTINGS = 32781;
 inline constexpr int ID_VIEW_SELECTED_FILE = 32785;
 inline constexpr int ID_EDIT_MOVE = 32786;
+inline constexpr int ID_PROPERTIES = 32810;
+inline constexpr int ID_TEST_ARCHIVE = 32811;
+inline constexpr int ID_VIEW_PREVIEW = 32812;
 
 // Framework strings.
 inline constexpr int AFX_IDS_APP_TITLE = 57344;

@@ -8,13 +8,15 @@
 #include "transfer/ExportEngine.h"
 
 namespace varnex {
+struct FileEntry;
 struct ImportRequest;
-}
+}  // namespace varnex
 
 class QSplitter;
 class QToolBar;
 class CCmdUI;
 class CLeftView;
+class CPreviewPane;
 class CVarnexView;
 
 class CMainFrame : public CFrameWnd {
@@ -30,6 +32,15 @@ class CMainFrame : public CFrameWnd {
     [[nodiscard]] QSplitter* GetSplitter() const { return m_wndSplitter; }
     /// The toolbar.
     [[nodiscard]] QToolBar* GetToolBar() const { return m_wndToolBar; }
+    /// The preview beside the file list (hidden until View > Preview), or none.
+    [[nodiscard]] CPreviewPane* GetPreviewPane() const { return m_preview; }
+
+    /// Properties: of the focused file while the list is the active pane, else of the archive.
+    void OnProperties();
+    /// Test Archive: every file checked on all cores under the progress window, then the report.
+    void OnTestArchive();
+    /// Selects `file`'s folder in the tree and the file in the list, and focuses the list.
+    void SelectArchiveFile(const varnex::FileEntry* file);
 
     /// Export: the export dialog, the target directory, then the chosen scope's worker.
     void OnExport();
@@ -66,6 +77,7 @@ class CMainFrame : public CFrameWnd {
     void OnViewSelectedFile();
     void OnUpdateViewStyles(CCmdUI* ui);
     void OnViewStyle(int id);
+    void OnViewPreview();
     void OnUpdateExport(CCmdUI* ui);
     void RunImportDialog(const QStringList& dropped);
     bool RunExport(varnex::ExportScope scope, const QString& targetDir, bool useFolderNames,
@@ -73,4 +85,5 @@ class CMainFrame : public CFrameWnd {
 
     QSplitter* m_wndSplitter = nullptr;
     QToolBar* m_wndToolBar = nullptr;
+    CPreviewPane* m_preview = nullptr;
 };
