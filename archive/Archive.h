@@ -49,6 +49,8 @@ class Archive {
     /// and nothing else changes. Refused while SourceChanged().
     [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
 
+    /// The length of the file a Save would write now: header, every stored block and the tables.
+    [[nodiscard]] uint64_t SavedSize() const;
     /// The first folder in list order named `name` (ASCII case folded), or none.
     [[nodiscard]] FolderEntry* FindFolder(const char* name) const;
     /// The first file in list order named `name` in `folder` (none = root), or none.

@@ -358,6 +358,16 @@ class ArchiveWriter {
     uint32_t folderTable_ = 0, fileTable_ = 0;
 };
 
+// The same layout WriteData and WriteTables produce: a folder record is its name with a length
+// byte, a file record the folder number, the name and the fixed tail.
+uint64_t Archive::SavedSize() const {
+    uint64_t size = HEADER_SIZE;
+    for (const FolderEntry* d = folders; d; d = d->next) size += 1u + d->nameLength;
+    for (const FileEntry* f = files; f; f = f->next)
+        size += f->storedSize + 4u + 1u + f->nameLength + FileRecordTail(signature);
+    return size;
+}
+
 bool Archive::Save(const char* path, SaveProgressFn progress, void* userData) {
     if (!path || !*path) return Fail("no target path given");
     // Its records no longer describe what the file holds, so no copy of them may be written.

@@ -159,6 +159,13 @@ bool File::OpenRead(const std::string& path) {
     return fd_ >= 0;
 }
 
+bool File::Duplicate(const File& other) {
+    Close();
+    if (!other.IsOpen() || !FaultInjector::Pass()) return false;
+    fd_ = fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    return fd_ >= 0;
+}
+
 bool File::Create(const std::string& path, unsigned mode) {
     Close();
     fd_ = int(

@@ -58,6 +58,9 @@ class File {
 
     /// Opens an existing file for reading.
     [[nodiscard]] bool OpenRead(const std::string& path);
+    /// Opens a second handle on the file `other` has open, for reads on another thread that
+    /// must not depend on `other` staying open.
+    [[nodiscard]] bool Duplicate(const File& other);
     /// Creates (or truncates) a file for reading and writing with the given permission bits.
     [[nodiscard]] bool Create(const std::string& path, unsigned mode = 0666);
     /// Opens an existing regular file for reading; a pipe, device or directory is refused at

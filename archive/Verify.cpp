@@ -1,6 +1,7 @@
 #include "archive/Verify.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "archive/Archive.h"
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
+#include "archive/NameRules.h"
 #include "archive/WorkerThreads.h"
 
 namespace varnex {
@@ -53,11 +55,24 @@ bool EntryVerifier::SoundWhole(const FileEntry& file) {
            produced == file.originalSize;
 }
 
+std::string UnsafeNameReason(const FileEntry& file) {
+    if (const char* reason = CheckFileName(file.name)) {
+        return std::string("can never be extracted safely: ") + reason;
+    }
+    if (file.folder) {
+        if (const char* reason = CheckFolderPath(file.folder->name)) {
+            return std::string("its folder can never be made on disk: ") + reason;
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // Results wait for their turn in a ring of this many slots: a worker never runs further ahead of
 // the report than that, so one slow entry holds back memory and threads alike.
 constexpr size_t RING_SLOTS = 256;
+constexpr std::chrono::milliseconds KEEP_GOING_SLICE(20);
 
 struct Slot {
     bool done = false;
@@ -85,13 +100,19 @@ class ParallelVerify {
         for (std::thread& worker : workers_) worker.join();
     }
 
-    void Report(const VerifyReport& report) {
+    bool Report(const VerifyReport& report, const VerifyKeepGoing& keepGoing) {
         for (size_t i = 0; i < files_.size(); ++i) {
             Slot slot;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 Slot& s = ring_[i % ring_.size()];
-                ready_.wait(lock, [&] { return s.done; });
+                while (!ready_.wait_for(lock, KEEP_GOING_SLICE, [&] { return s.done; })) {
+                    if (!keepGoing) continue;
+                    lock.unlock();
+                    const bool go = keepGoing();
+                    lock.lock();
+                    if (!go) return false;
+                }
                 slot = std::move(s);
                 s = Slot{};
                 reported_ = i + 1;
@@ -102,7 +123,9 @@ class ParallelVerify {
                 slot.detail = "could not be checked: " + ThrownText(slot.thrown);
             }
             report(*files_[i], slot.fault, slot.detail);
+            if (keepGoing && i + 1 < files_.size() && !keepGoing()) return false;
         }
+        return true;
     }
 
   private:
@@ -149,23 +172,23 @@ class ParallelVerify {
 
 }  // namespace
 
-void VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report) {
+bool VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report,
+                   const VerifyKeepGoing& keepGoing) {
     std::vector<const FileEntry*> files;
     for (const FileEntry* file = archive.files; file; file = file->next) files.push_back(file);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, files.size()));
     if (threads > 1) {
         ParallelVerify pool(files, threads);
-        if (pool.Started()) {
-            pool.Report(report);
-            return;
-        }
+        if (pool.Started()) return pool.Report(report, keepGoing);
     }
     EntryVerifier verifier;
-    for (const FileEntry* file : files) {
-        EntryFault fault = verifier.Check(*file);
-        report(*file, fault, verifier.Detail());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EntryFault fault = verifier.Check(*files[i]);
+        report(*files[i], fault, verifier.Detail());
+        if (keepGoing && i + 1 < files.size() && !keepGoing()) return false;
     }
+    return true;
 }
 
 }  // namespace varnex

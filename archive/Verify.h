@@ -31,12 +31,19 @@ class EntryVerifier {
     bool sound_ = false;
 };
 
+/// Why extraction would refuse the file's name or its folder's path, or empty when neither.
+[[nodiscard]] std::string UnsafeNameReason(const FileEntry& file);
 /// Receives one checked file, its fault (NONE when sound) and the reason for a fault.
 using VerifyReport =
     std::function<void(const FileEntry& file, EntryFault fault, const std::string& detail)>;
 
+/// Asked on the calling thread after each report but the last and while it waits for a slow file
+/// (about 50 times a second, so a window can keep painting); false stops the run at once.
+using VerifyKeepGoing = std::function<bool()>;
 /// Checks every file of `archive` on `threads` threads (0: one per core) and hands each to
 /// `report` on the calling thread, in archive order, while the others are still being checked.
-void VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report);
+/// False when `keepGoing` stopped the run before every file was reported.
+bool VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report,
+                   const VerifyKeepGoing& keepGoing = {});
 
 }  // namespace varnex

@@ -6,7 +6,6 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
-#include "archive/NameRules.h"
 #include "archive/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
@@ -14,25 +13,12 @@
 namespace varnex::cli {
 namespace {
 
-// Why extraction would refuse the file's name or its folder's, or none: the naming rules.
-std::string UnsafeName(const FileEntry& file) {
-    if (const char* reason = CheckFileName(file.name)) {
-        return std::string("can never be extracted safely: ") + reason;
-    }
-    if (file.folder) {
-        if (const char* reason = CheckFolderPath(file.folder->name)) {
-            return std::string("its folder can never be made on disk: ") + reason;
-        }
-    }
-    return {};
-}
-
 int RunTest(const std::string& path) {
     Archive archive;
     if (!OpenArchive(archive, path)) return EXIT_FAILED;
     uint32_t unsound = 0;
     auto report = [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
-        std::string name = UnsafeName(file);
+        std::string name = UnsafeNameReason(file);
         if (!name.empty()) PrintError(path, Display(FilePath(file)) + ": " + name);
         if (fault != EntryFault::NONE) PrintError(path, Display(FilePath(file)) + ": " + detail);
         if (fault != EntryFault::NONE || !name.empty()) ++unsound;

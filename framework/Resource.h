@@ -26,6 +26,9 @@ inline constexpr int ID_VIEW_SELECTED_FILE = 32785;
 inline constexpr int ID_EDIT_MOVE = 32786;
 inline constexpr int ID_CHECK_ARCHIVE_FILE = 32787;  // posted when the main window turns active
 inline constexpr int ID_GO_PARENT_FOLDER = 32788;
+inline constexpr int ID_PROPERTIES = 32810;
+inline constexpr int ID_TEST_ARCHIVE = 32811;
+inline constexpr int ID_VIEW_PREVIEW = 32812;
 
 // Framework strings.
 inline constexpr int AFX_IDS_APP_TITLE = 57344;

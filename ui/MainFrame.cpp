@@ -17,6 +17,7 @@
 #include "ui/FindDialog.h"
 #include "ui/LeftView.h"
 #include "ui/PaneSplitter.h"
+#include "ui/PreviewPane.h"
 #include "ui/StatusCounts.h"
 #include "ui/ToolBar.h"
 #include "ui/VarnexView.h"
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame() {
     });
     OnUpdateCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS,
                          [this](CCmdUI* ui) { OnUpdateViewStyles(ui); });
+<<<<<<< HEAD
     OnCommand(ID_EDIT_FIND, [this] { OnFind(); });
     OnUpdateCommand(ID_EDIT_FIND, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_GO_PARENT_FOLDER, [this] {
@@ -83,6 +85,15 @@ CMainFrame::CMainFrame() {
     OnUpdateCommand(ID_EDIT_SELECT_ALL_FILES, [this](CCmdUI* ui) {
         const CVarnexView* list = GetRightPane();
         ui->Enable(list != nullptr && !list->GetAllFiles().empty());
+=======
+    OnCommand(ID_PROPERTIES, [this] { OnProperties(); });
+    OnUpdateCommand(ID_PROPERTIES, [](CCmdUI* ui) { ui->Enable(true); });
+    OnCommand(ID_TEST_ARCHIVE, [this] { OnTestArchive(); });
+    OnUpdateCommand(ID_TEST_ARCHIVE, [](CCmdUI* ui) { ui->Enable(true); });
+    OnCommand(ID_VIEW_PREVIEW, [this] { OnViewPreview(); });
+    OnUpdateCommand(ID_VIEW_PREVIEW, [this](CCmdUI* ui) {
+        ui->SetCheck(m_preview != nullptr && !m_preview->isHidden());
+>>>>>>> preview
     });
 }
 
@@ -116,6 +127,11 @@ bool CMainFrame::OnCreateClient(CCreateContext& context) {
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({kTreeIdealWidth, width() - kTreeIdealWidth});
+    m_preview = new CPreviewPane(splitter);
+    m_preview->Watch(static_cast<CVarnexView*>(right));
+    m_preview->hide();
+    splitter->addWidget(m_preview);
+    splitter->setStretchFactor(2, 1);
     setCentralWidget(splitter);
     m_wndSplitter = splitter;
     return true;
@@ -150,6 +166,9 @@ void CMainFrame::BuildMenus() {
                 {0, nullptr},
                 {ID_IMPORT, "&Import..."},
                 {ID_EXPORT, "&Export..."},
+                {0, nullptr},
+                {ID_TEST_ARCHIVE, "&Test Archive"},
+                {ID_PROPERTIES, "P&roperties"},
                 {0, nullptr}});
     // The recent entries: the framework's update handler gives them their texts.
     for (int i = 0; i < RECENT_FILE_COUNT; ++i) file->addAction(GetAction(ID_FILE_MRU_FILE1 + i));
@@ -173,6 +192,7 @@ void CMainFrame::BuildMenus() {
     fill(view, {{ID_VIEW_TOOLBAR, "&Toolbar"},
                 {ID_VIEW_STATUS_BAR, "&Status Bar"},
                 {0, nullptr},
+<<<<<<< HEAD
                 {ID_VIEW_LARGEICON, "Lar&ge Icons"},
                 {ID_VIEW_SMALLICON, "S&mall Icons"},
                 {ID_VIEW_LIST, "&List"},
@@ -180,6 +200,10 @@ void CMainFrame::BuildMenus() {
                 {0, nullptr},
                 {ID_GO_PARENT_FOLDER, "&Parent Folder"},
                 {ID_VIEW_SELECTED_FILE, "Selected File"}});
+=======
+                {ID_VIEW_SELECTED_FILE, "Selected File"},
+                {ID_VIEW_PREVIEW, "&Preview"}});
+>>>>>>> preview
 
     QMenu* help = AddMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -197,6 +221,8 @@ void CMainFrame::AddShortcuts() {
         {ID_EDIT_SELECT_ALL_FILES, QKeySequence(Qt::CTRL | Qt::Key_A)},
         {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
         {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {ID_VIEW_PREVIEW, QKeySequence(Qt::Key_F3)},
+        {ID_PROPERTIES, QKeySequence(Qt::ALT | Qt::Key_Return)},
         // The folder and the file commands share their keys: only the active pane's commands
         // are enabled, and a disabled action's shortcut is dead, so the active pane decides.
         {ID_EDIT_RENAME_FOLDER, QKeySequence(Qt::Key_F2)},

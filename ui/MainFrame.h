@@ -11,6 +11,7 @@
 namespace varnex {
 struct FileSearchEntry;
 struct FileSearchSnapshot;
+struct FileEntry;
 struct ImportRequest;
 }  // namespace varnex
 
@@ -21,6 +22,7 @@ class QSplitter;
 class QToolBar;
 class CCmdUI;
 class CLeftView;
+class CPreviewPane;
 class CVarnexView;
 
 class CMainFrame : public CFrameWnd {
@@ -36,6 +38,15 @@ class CMainFrame : public CFrameWnd {
     [[nodiscard]] QSplitter* GetSplitter() const { return m_wndSplitter; }
     /// The toolbar.
     [[nodiscard]] QToolBar* GetToolBar() const { return m_wndToolBar; }
+    /// The preview beside the file list (hidden until View > Preview), or none.
+    [[nodiscard]] CPreviewPane* GetPreviewPane() const { return m_preview; }
+
+    /// Properties: of the focused file while the list is the active pane, else of the archive.
+    void OnProperties();
+    /// Test Archive: every file checked on all cores under the progress window, then the report.
+    void OnTestArchive();
+    /// Selects `file`'s folder in the tree and the file in the list, and focuses the list.
+    void SelectArchiveFile(const varnex::FileEntry* file);
 
     /// Export: the export dialog, the target directory, then the chosen scope's worker.
     void OnExport();
@@ -85,6 +96,7 @@ class CMainFrame : public CFrameWnd {
     void OnViewSelectedFile();
     void OnUpdateViewStyles(CCmdUI* ui);
     void OnViewStyle(int id);
+    void OnViewPreview();
     void OnUpdateExport(CCmdUI* ui);
     void AddListStatus();
     void OnSelectAllFiles();
@@ -96,4 +108,5 @@ class CMainFrame : public CFrameWnd {
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_listStatus = nullptr;  // the status bar's words about the list's rows
     QPointer<CFindDialog> m_findDialog;
+    CPreviewPane* m_preview = nullptr;
 };

@@ -69,6 +69,32 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
     }
 }
 
+TEST(VerifyArchive, KeepGoingFalseStopsTheRunAfterThatReport) {
+    Archive archive;
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        ASSERT_NE(AddFile(archive, nullptr, name.c_str(), name + " contents", 6), nullptr);
+    }
+    for (unsigned threads : {1u, 4u}) {
+        for (size_t stopAfter : {size_t(1), size_t(300), size_t(700)}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, stop after " +
+                         std::to_string(stopAfter));
+            size_t reported = 0;
+            const bool whole = VerifyArchive(
+                archive, threads,
+                [&](const FileEntry&, EntryFault, const std::string&) { ++reported; },
+                [&] { return reported < stopAfter; });
+            EXPECT_EQ(reported, stopAfter);
+            EXPECT_EQ(whole, stopAfter == 700);
+        }
+        size_t reported = 0;
+        EXPECT_TRUE(VerifyArchive(
+            archive, threads, [&](const FileEntry&, EntryFault, const std::string&) { ++reported; },
+            [] { return true; }));
+        EXPECT_EQ(reported, 700u);
+    }
+}
+
 TEST(VerifyArchive, AnEmptyArchiveReportsNothing) {
     Archive archive;
     EXPECT_TRUE(VerifyAll(archive, 0).empty());

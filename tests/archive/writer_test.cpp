@@ -103,7 +103,11 @@ TEST(Writer, RoundTripsBothSignatures) {
             test::AddFile(a, a.InsertFolder("maps\\t"), "text.txt", text, level);
             test::AddFile(a, nullptr, "noise.bin", noise, level);
             test::AddFile(a, nullptr, "\x80uro\xFF", "x");
+            a.InsertFolder("empty");
+            const uint64_t predicted = a.SavedSize();
             ASSERT_TRUE(a.Save((dir / "a.pak").c_str(), nullptr, nullptr)) << a.LastError();
+            EXPECT_EQ(predicted, test::ReadAll(dir / "a.pak").size()) << "the size a save writes";
+            EXPECT_EQ(a.SavedSize(), predicted);
         }
         std::string first = test::ReadAll(dir / "a.pak");
         EXPECT_EQ(first.substr(0, 4), SignatureText(signature));

@@ -1,0 +1,155 @@
+// The preview pane on the 100,000-file archive, offscreen: from the selection of a file to its
+// preview painted, for a 4 MiB PNG (stored plain, as zlib cannot shrink it), a 4 MiB BMP and a
+// 1 MiB text (both stored as zlib streams), and a 4 MiB text of which the first 1 MiB is shown.
+// Each should stay below 100 ms.
+#include "GuiBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/VarnexDoc.h"
+#include "ui/FileListModel.h"
+#include "ui/LeftView.h"
+#include "ui/PreviewPane.h"
+#include "ui/VarnexView.h"
+
+namespace {
+
+constexpr int kFolders = 10000;
+constexpr int kFiles = 100000;
+
+// Stores `bytes` as the data of a new root file, compressed when that saves space.
+void Store(varnex::Archive& archive, const char* name, const QByteArray& bytes) {
+    varnex::FileEntry* file = archive.InsertFile(name, nullptr);
+    varnex::DataBuffer* buffer = archive.NewBuffer();
+    if (!buffer->Allocate(uint32_t(bytes.size()), false)) std::abort();
+    std::memcpy(buffer->GetData(), bytes.data(), size_t(bytes.size()));
+    buffer->SetOriginalSize(uint32_t(bytes.size()));
+    if (!buffer->Compress(6) || !archive.StoreEntry(file, buffer)) std::abort();
+    buffer->Release();
+}
+
+QByteArray Picture(const char* format) {
+    // Noise in the low bits keeps a PNG near its raw size: 1024 x 1024 x 4 bytes is 4 MiB.
+    QImage image(1024, 1024, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(x / 4, y / 4, random.bounded(256), 255);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray Text(int size) {
+    QByteArray text;
+    for (int i = 0; text.size() < size; ++i) {
+        text += "Line " + QByteArray::number(i) + " of the level script, with some words.\n";
+    }
+    text.truncate(size);
+    return text;
+}
+
+struct Editor {
+    std::unique_ptr<CVarnexDoc> doc = std::make_unique<CVarnexDoc>();
+    CLeftView* tree = new CLeftView;
+    CVarnexView* list = new CVarnexView;
+    CPreviewPane* preview = new CPreviewPane;
+
+    Editor() {
+        varnex::Archive& archive = doc->archive;
+        char name[64];
+        std::vector<varnex::FolderEntry*> folders;
+        for (int i = 0; i < kFolders; ++i) {
+            std::snprintf(name, sizeof name, "data\\group%03d\\dir%06d", i % 100, i);
+            folders.push_back(archive.InsertFolder(name));
+        }
+        for (int i = 0; i < kFiles - 4; ++i) {
+            std::snprintf(name, sizeof name, "file%07d.txt", i);
+            varnex::FileEntry* file = archive.InsertFile(name, folders[i % folders.size()]);
+            file->originalSize = file->storedSize = 0;
+        }
+        Store(archive, "image.png", Picture("PNG"));
+        Store(archive, "image.bmp", Picture("BMP"));
+        Store(archive, "text.txt", Text(1 << 20));
+        Store(archive, "long.txt", Text(4 << 20));
+        doc->AddView(tree);
+        doc->AddView(list);
+        preview->Watch(list);
+        list->resize(500, 600);
+        preview->resize(500, 600);
+        tree->show();
+        list->show();
+        preview->show();
+        tree->OnInitialUpdate();
+        list->OnInitialUpdate();
+        QCoreApplication::processEvents();
+    }
+    ~Editor() {
+        delete preview;
+        delete tree;
+        delete list;
+    }
+
+    void Select(const varnex::FileEntry* file) {
+        const int row = file ? list->Model()->RowOf(file) : -1;
+        list->Selection()->setCurrentIndex(
+            list->Model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+Editor& Shared() {
+    static std::unique_ptr<Editor> editor = std::make_unique<Editor>();
+    return *editor;
+}
+
+void BM_PreviewAfterSelection(benchmark::State& state, const char* name) {
+    Editor& editor = Shared();
+    const varnex::FileEntry* file = editor.doc->archive.FindFile(name, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.Select(nullptr);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QEventLoop loop;
+        QObject::connect(editor.preview, &CPreviewPane::Shows, &loop, &QEventLoop::quit);
+        editor.Select(file);
+        loop.exec();
+        editor.preview->repaint();
+    }
+    state.counters["bytes"] = file->originalSize;
+    state.counters["stored"] = file->storedSize;
+}
+BENCHMARK_CAPTURE(BM_PreviewAfterSelection, png_4MiB, "image.png")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PreviewAfterSelection, bmp_4MiB_zlib, "image.bmp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PreviewAfterSelection, text_1MiB_zlib, "text.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PreviewAfterSelection, text_4MiB_first_1MiB, "long.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunGuiBenchmarks(argc, argv);
+}
