@@ -70,7 +70,6 @@ CMainFrame::CMainFrame() {
     });
     OnUpdateCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS,
                          [this](CCmdUI* ui) { OnUpdateViewStyles(ui); });
-<<<<<<< HEAD
     OnCommand(ID_EDIT_FIND, [this] { OnFind(); });
     OnUpdateCommand(ID_EDIT_FIND, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_GO_PARENT_FOLDER, [this] {
@@ -85,7 +84,7 @@ CMainFrame::CMainFrame() {
     OnUpdateCommand(ID_EDIT_SELECT_ALL_FILES, [this](CCmdUI* ui) {
         const CVarnexView* list = GetRightPane();
         ui->Enable(list != nullptr && !list->GetAllFiles().empty());
-=======
+    });
     OnCommand(ID_PROPERTIES, [this] { OnProperties(); });
     OnUpdateCommand(ID_PROPERTIES, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_TEST_ARCHIVE, [this] { OnTestArchive(); });
@@ -93,7 +92,6 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_VIEW_PREVIEW, [this] { OnViewPreview(); });
     OnUpdateCommand(ID_VIEW_PREVIEW, [this](CCmdUI* ui) {
         ui->SetCheck(m_preview != nullptr && !m_preview->isHidden());
->>>>>>> preview
     });
 }
 
@@ -192,18 +190,14 @@ void CMainFrame::BuildMenus() {
     fill(view, {{ID_VIEW_TOOLBAR, "&Toolbar"},
                 {ID_VIEW_STATUS_BAR, "&Status Bar"},
                 {0, nullptr},
-<<<<<<< HEAD
                 {ID_VIEW_LARGEICON, "Lar&ge Icons"},
                 {ID_VIEW_SMALLICON, "S&mall Icons"},
                 {ID_VIEW_LIST, "&List"},
                 {ID_VIEW_DETAILS, "&Details"},
                 {0, nullptr},
                 {ID_GO_PARENT_FOLDER, "&Parent Folder"},
-                {ID_VIEW_SELECTED_FILE, "Selected File"}});
-=======
                 {ID_VIEW_SELECTED_FILE, "Selected File"},
                 {ID_VIEW_PREVIEW, "&Preview"}});
->>>>>>> preview
 
     QMenu* help = AddMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
