@@ -9,6 +9,7 @@
 #include "archive/ArchivePath.h"
 #include "archive/Verify.h"
 #include "framework/ProgressDlg.h"
+#include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "ui/FileListModel.h"
 #include "ui/LeftView.h"
@@ -47,7 +48,12 @@ void CMainFrame::OnTestArchive() {
         // The progress window keeps every other window from taking input, so the archive stays
         // as it is while the workers read it.
         CProgressDlg progress;
-        progress.Create(this);
+        if (!progress.Create(this)) {
+            AfxMessageBox(QStringLiteral("ERROR: the progress window could not be shown; the "
+                                         "archive was not tested."),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
         progress.EnableCancel();
         progress.SetStage(QStringLiteral("Testing archive"), outcome.files);
         progress.PumpMessages();
