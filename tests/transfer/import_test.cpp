@@ -262,11 +262,12 @@ TEST_F(ImportTest, AFolderWithoutWindows1252NameIsAskedAboutAndPassedOver) {
 }
 
 TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
-    ScopedEnv tmp("TMPDIR", "/nonexistent");
+    // /proc takes no new files, not even from root.
+    ScopedEnv tmp("TMPDIR", "/proc");
     Archive cannotStore;
     ImportEngine engine(cannotStore, observer, Parallel());
     EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
-    EXPECT_NE(engine.LastError().find("/nonexistent"), std::string::npos) << engine.LastError();
+    EXPECT_NE(engine.LastError().find("/proc"), std::string::npos) << engine.LastError();
     EXPECT_FALSE(engine.Changed());
     EXPECT_EQ(cannotStore.folders, nullptr);
     EXPECT_EQ(cannotStore.files, nullptr);

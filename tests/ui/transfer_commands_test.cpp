@@ -327,6 +327,7 @@ TEST_F(TransferCommandsTest, ImportRefusesANameWindowsCannotHold) {
     StartOn(BuildSample);
     WriteAll(disk / "CON.txt", "device");
     WriteAll(disk / "ok.txt", "ok");
+    prompts.answers.push_back(IDOK);  // go on after the refused name
     Import({Q(disk / "CON.txt"), Q(disk / "ok.txt")}, false);
     const QString said = prompts.Messages().join("\n");
     EXPECT_TRUE(said.contains(Q(disk / "CON.txt")) &&
