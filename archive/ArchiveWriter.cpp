@@ -290,15 +290,18 @@ class ArchiveWriter {
     }
 
     void Commit() {
+        // Bytes the undo history still refers to stay readable in the files they lie in.
+        bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_);
         a_.source_ = std::move(newSource_);
         a_.sourceFile = &a_.source_;
         a_.sourcePath_ = path_;
-        if (a_.scratchFile && a_.scratch_.Truncate(0)) a_.scratchEnd_ = 0;
+        if (emptyScratch && a_.scratchFile && a_.scratch_.Truncate(0)) a_.scratchEnd_ = 0;
         size_t i = 0;
         for (FileEntry* f = a_.files; f; f = f->next, ++i) {
             f->dataFile = a_.sourceFile;
             f->dataOffset = offsets_[i];
         }
+        a_.history_.MarkSaved();
     }
 
     Archive& a_;
