@@ -1,6 +1,8 @@
 #include "archive/EditHistory.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -63,21 +65,34 @@ struct EditHistory::Step {
 
 namespace {
 
-// Calls `visit(File*&)` for every data reference a step may bring back: the records it holds
-// outside the lists and both sides of every data change.
+// Calls `visit(File*& file, uint32_t& offset, uint32_t size)` for every data reference a step
+// may bring back: the records it holds outside the lists and both sides of every data change.
 template <typename Steps, typename Visit>
 void VisitData(Steps& steps, bool done, Visit visit) {
     for (auto& step : steps) {
         for (auto& change : step->changes) {
             if (auto* m = std::get_if<Membership<FileEntry>>(&change)) {
-                if (m->inserted != done) visit(m->record->dataFile);
+                FileEntry* f = m->record;
+                if (m->inserted != done) visit(f->dataFile, f->dataOffset, f->storedSize);
             } else if (auto* c = std::get_if<Contents>(&change)) {
-                visit(c->before.file);
-                visit(c->after.file);
+                visit(c->before.file, c->before.offset, c->before.storedSize);
+                visit(c->after.file, c->after.offset, c->after.storedSize);
             }
         }
     }
 }
+
+// A block of a file, as a hash key.
+struct Place {
+    const File* file;
+    uint32_t offset, size;
+    bool operator==(const Place&) const = default;
+};
+struct PlaceHash {
+    size_t operator()(const Place& p) const {
+        return std::hash<const void*>()(p.file) ^ (size_t(p.offset) << 20) ^ p.size;
+    }
+};
 
 }  // namespace
 
@@ -285,28 +300,58 @@ void EditHistory::Clear() {
     baseId_ = savedId_ = nextId_;
 }
 
-bool EditHistory::RefersTo(const File* file) const {
-    bool found = false;
-    auto check = [&](File* const& f) { found = found || f == file; };
-    VisitData(undo_, true, check);
-    VisitData(redo_, false, check);
-    return found;
+template <typename Visit>
+void EditHistory::VisitAll(Visit visit) {
+    VisitData(undo_, true, visit);
+    VisitData(redo_, false, visit);
 }
 
-bool EditHistory::RetireForSave(File& source, File& scratch) {
-    bool emptyScratch = true;
+bool EditHistory::RetireForSave(File& source, File& scratch, const std::vector<SavedBlock>& saved) {
+    try {
+        return Retire(source, scratch, saved);
+    } catch (const std::bad_alloc&) {
+        // The old data cannot be kept track of: the steps that need them go.
+        Clear();
+        savedId_ = NO_STATE;
+        return true;
+    }
+}
+
+bool EditHistory::Retire(File& source, File& scratch, const std::vector<SavedBlock>& saved) {
+    if (undo_.empty() && redo_.empty()) return true;
+    std::unordered_map<Place, uint32_t, PlaceHash> copied;
+    copied.reserve(saved.size());
+    for (const SavedBlock& block : saved)
+        copied.emplace(Place{block.before.file, block.before.offset, block.before.storedSize},
+                       block.offset);
+    // A block the save copies is read from the new archive from now on, as its live record is;
+    // only blocks it leaves behind keep their old file open.
+    struct Copied {
+        File** file;
+        uint32_t* offset;
+        uint32_t to;
+    };
+    std::vector<Copied> moved;
+    bool needSource = false, needScratch = false;
+    VisitAll([&](File*& file, uint32_t& offset, uint32_t size) {
+        if (file != &source && file != &scratch) return;
+        auto it = copied.find(Place{file, offset, size});
+        if (it != copied.end())
+            moved.push_back({&file, &offset, it->second});
+        else
+            (file == &source ? needSource : needScratch) = true;
+    });
     auto retire = [&](File& old, File&& replacement) {
         retired_.push_back(std::make_unique<File>(std::move(old)));
         File* kept = retired_.back().get();
-        auto repoint = [&](File*& f) {
-            if (f == &old) f = kept;
-        };
-        VisitData(undo_, true, repoint);
-        VisitData(redo_, false, repoint);
+        VisitAll([&](File*& file, uint32_t&, uint32_t) {
+            if (file == &old) file = kept;
+        });
         old = std::move(replacement);
     };
-    if (source.IsOpen() && RefersTo(&source)) retire(source, File());
-    if (scratch.IsOpen() && RefersTo(&scratch)) {
+    bool emptyScratch = true;
+    if (needSource) retire(source, File());
+    if (needScratch) {
         // The scratch file goes on under a new, empty file; without one it stays as it is.
         File fresh;
         std::string path;
@@ -317,6 +362,11 @@ bool EditHistory::RetireForSave(File& source, File& scratch) {
             emptyScratch = false;
         }
     }
+    // `source` is about to hold the new archive.
+    for (const Copied& m : moved) {
+        *m.file = &source;
+        *m.offset = m.to;
+    }
     CollectRetired();
     return emptyScratch;
 }
@@ -324,9 +374,7 @@ bool EditHistory::RetireForSave(File& source, File& scratch) {
 void EditHistory::CollectRetired() {
     if (retired_.empty()) return;
     std::unordered_set<const File*> used;
-    auto note = [&](File* const& f) { used.insert(f); };
-    VisitData(undo_, true, note);
-    VisitData(redo_, false, note);
+    VisitAll([&](File*& file, uint32_t&, uint32_t) { used.insert(file); });
     std::erase_if(retired_, [&](const std::unique_ptr<File>& f) { return !used.count(f.get()); });
 }
 

@@ -74,6 +74,8 @@ class EditHistory {
     [[nodiscard]] bool InStep() const { return depth_ > 0; }
     /// Number of old archive and scratch files kept open for the steps' data.
     [[nodiscard]] size_t RetiredFiles() const { return retired_.size(); }
+    /// True while any step is kept.
+    [[nodiscard]] bool HoldsSteps() const { return !undo_.empty() || !redo_.empty(); }
 
   private:
     friend class Archive;
@@ -105,10 +107,18 @@ class EditHistory {
     void Moved(FileEntry* file, FolderEntry* before);
     void DataChanged(FileEntry* file, const DataRef& before);
 
-    // A save: keeps what the steps need of `source` and `scratch` reachable after the save
-    // replaces them; returns true when the scratch file may be emptied.
-    bool RetireForSave(File& source, File& scratch);
-    [[nodiscard]] bool RefersTo(const File* file) const;
+    // Where a save put a live record's block: `before` is its old place, `offset` the new one.
+    struct SavedBlock {
+        DataRef before;
+        uint32_t offset;
+    };
+    // A save, once the new archive is in place and before `source` takes it over: steps' blocks
+    // that the save copied point into the new archive; those it left behind keep their old
+    // `source` or `scratch` file open. Returns true when the scratch file may be emptied.
+    bool RetireForSave(File& source, File& scratch, const std::vector<SavedBlock>& saved);
+    bool Retire(File& source, File& scratch, const std::vector<SavedBlock>& saved);
+    template <typename Visit>
+    void VisitAll(Visit visit);
 
     Archive& archive_;
     size_t limit_ = DEFAULT_LIMIT;

@@ -300,12 +300,12 @@ TEST(EditHistory, TheLimitDropsTheOldestStepsAndWhatOnlyTheyHeld) {
     ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
     ASSERT_EQ(a.RemoveFile(FileAt(a, "maps\\a.txt")), 6u);
     ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
-    // The old scratch data (held by the steps that stored d.bin) and the old archive file (held
-    // by the deletion) stay open; each closes once the last step that needs it is dropped.
-    EXPECT_EQ(a.History().RetiredFiles(), 2u);
+    // Only the deleted file's bytes are no longer in the saved archive: the old archive file stays
+    // open for them, while the steps that stored d.bin now point into the new one.
+    EXPECT_EQ(a.History().RetiredFiles(), 1u);
     const std::vector<std::string> afterDelete = Listing(a);
     FileEntry* root = FileAt(a, "root.txt");
-    const size_t retired[] = {2, 1, 0};
+    const size_t retired[] = {1, 1, 0};
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(a.RenameFile(root, ("r" + std::to_string(i)).c_str()));
         EXPECT_EQ(a.History().UndoCount(), 3u);
