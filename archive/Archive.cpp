@@ -45,6 +45,7 @@ void Archive::Reset() {
     folders = nullptr;
     files = nullptr;
     index_.Clear();
+    history_.Clear();
     signature = SIGNATURE_DOCP;
 }
 
@@ -76,6 +77,81 @@ bool Archive::HasFileOnLevels(std::string_view path) const {
     return Index().HasFileOnLevels(path);
 }
 
+namespace {
+
+// Puts `record` after `prev` (none = at the head) of the list at `head`.
+template <typename Record>
+void LinkAfter(Record* record, Record* prev, Record*& head) {
+    Record* next = prev ? prev->next : head;
+    record->prev = prev;
+    record->next = next;
+    (prev ? prev->next : head) = record;
+    if (next) next->prev = record;
+}
+
+// Takes `record` out of the list at `head`; returns the record that stood before it.
+template <typename Record>
+Record* UnlinkFrom(Record* record, Record*& head) {
+    Record* prev = record->prev;
+    (prev ? prev->next : head) = record->next;
+    if (record->next) record->next->prev = prev;
+    return prev;
+}
+
+}  // namespace
+
+void Archive::Link(FileEntry* file, FileEntry* prev) {
+    LinkAfter(file, prev, files);
+    ++fileCount;
+    if (index_.Built()) index_.Add(file);
+}
+
+void Archive::Link(FolderEntry* folder, FolderEntry* prev) {
+    LinkAfter(folder, prev, folders);
+    ++folderCount;
+    if (index_.Built()) index_.Add(folder);
+}
+
+FileEntry* Archive::Unlink(FileEntry* file) {
+    if (index_.Built()) index_.Remove(file);
+    --fileCount;
+    return UnlinkFrom(file, files);
+}
+
+FolderEntry* Archive::Unlink(FolderEntry* folder) {
+    if (index_.Built()) index_.Remove(folder);
+    --folderCount;
+    return UnlinkFrom(folder, folders);
+}
+
+template <typename Record>
+void Archive::SetIndexedName(Record* record, const char* name) {
+    if (index_.Built()) index_.Remove(record);
+    record->SetName(name);
+    if (index_.Built()) index_.Add(record);
+}
+
+template void Archive::SetIndexedName(FileEntry*, const char*);
+template void Archive::SetIndexedName(FolderEntry*, const char*);
+
+void Archive::SetFolder(FileEntry* file, FolderEntry* folder) {
+    if (index_.Built()) index_.Remove(file);
+    file->folder = folder;
+    if (index_.Built()) index_.Add(file);
+}
+
+std::vector<FileEntry*> Archive::FilesOf(const FolderEntry* folder) const {
+    std::vector<FileEntry*> own;
+    const NameIndex::FileMap* map = Index().FilesIn(folder);
+    if (!map) return own;
+    own.reserve(map->size());
+    // A walk gives list order; the index says when the folder's last file has been met.
+    for (FileEntry* f = files; f && own.size() < map->size(); f = f->next) {
+        if (f->folder == folder) own.push_back(f);
+    }
+    return own;
+}
+
 FolderEntry* Archive::InsertFolder(const char* name) {
     if (!name || !*name) return nullptr;
     auto* d = new (std::nothrow) FolderEntry{};
@@ -84,11 +160,9 @@ FolderEntry* Archive::InsertFolder(const char* name) {
         return nullptr;
     }
     d->SetName(name);
-    d->next = folders;
-    if (folders) folders->prev = d;
-    folders = d;
-    ++folderCount;
-    if (index_.Built()) index_.Add(d);
+    EditStep step(*this, "Insert Folder", d->name);
+    Link(d, nullptr);
+    history_.Linked(d);
     return d;
 }
 
@@ -101,58 +175,40 @@ FileEntry* Archive::InsertFile(const char* name, FolderEntry* folder) {
     }
     f->SetName(name);
     f->folder = folder;
-    f->next = files;
-    if (files) files->prev = f;
-    files = f;
-    ++fileCount;
-    if (index_.Built()) index_.Add(f);
+    EditStep step(*this, "Insert", f->name);
+    Link(f, nullptr);
+    history_.Linked(f);
     return f;
-}
-
-void Archive::UnlinkFile(FileEntry* file) {
-    if (file->prev)
-        file->prev->next = file->next;
-    else
-        files = file->next;
-    if (file->next) file->next->prev = file->prev;
 }
 
 uint32_t Archive::RemoveFile(FileEntry* file) {
     if (!file) return fileCount;
-    if (index_.Built()) index_.Remove(file);
-    UnlinkFile(file);
-    delete file;
-    return --fileCount;
+    EditStep step(*this, "Delete", file->name);
+    history_.Unlinked(file, Unlink(file));
+    return fileCount;
 }
 
 uint32_t Archive::RemoveFolder(FolderEntry* folder) {
     if (!folder) return folderCount;
+    EditStep step(*this, "Delete Folder", folder->name);
     // The index lists the folder's files, so removing many folders never walks all files.
-    NameIndex& index = Index();
-    if (const NameIndex::FileMap* own = index.FilesIn(folder)) {
-        for (const auto& [name, file] : *own) {
-            UnlinkFile(file);
-            delete file;
-            --fileCount;
-        }
-        index.DropFolderFiles(folder);
+    if (const NameIndex::FileMap* own = Index().FilesIn(folder)) {
+        std::vector<FileEntry*> gone;
+        gone.reserve(own->size());
+        for (const auto& entry : *own) gone.push_back(entry.second);
+        for (FileEntry* file : gone) history_.Unlinked(file, Unlink(file));
     }
-    index.Remove(folder);
-    if (folder->prev)
-        folder->prev->next = folder->next;
-    else
-        folders = folder->next;
-    if (folder->next) folder->next->prev = folder->prev;
-    delete folder;
-    return --folderCount;
+    history_.Unlinked(folder, Unlink(folder));
+    return folderCount;
 }
 
 template <typename Record>
 bool Archive::RenameRecord(Record* record, const char* name) {
     if (!record || !name || !*name) return false;
-    if (index_.Built()) index_.Remove(record);
-    record->SetName(name);
-    if (index_.Built()) index_.Add(record);
+    EditStep step(*this, "Rename", record->name);
+    std::string before(record->name, record->nameLength);
+    SetIndexedName(record, name);
+    history_.Renamed(record, std::move(before));
     return true;
 }
 
@@ -162,6 +218,16 @@ bool Archive::RenameFolder(FolderEntry* folder, const char* name) {
 
 bool Archive::RenameFile(FileEntry* file, const char* name) {
     return RenameRecord(file, name);
+}
+
+bool Archive::MoveFile(FileEntry* file, FolderEntry* folder) {
+    if (!file) return false;
+    if (file->folder == folder) return true;
+    EditStep step(*this, "Move", file->name);
+    FolderEntry* before = file->folder;
+    SetFolder(file, folder);
+    history_.Moved(file, before);
+    return true;
 }
 
 }  // namespace varnex

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/ArchiveFormat.h"
 #include "archive/DataBuffer.h"
+#include "archive/EditHistory.h"
 #include "archive/Entries.h"
 #include "archive/File.h"
 #include "archive/NameIndex.h"
+#include "archive/RecordRange.h"
 
 namespace varnex {
 
@@ -73,6 +76,27 @@ class Archive {
     /// Renames a file record; false for an empty name. Live records are renamed only through
     /// these two, never by SetName, so that the look-ups keep finding them.
     bool RenameFile(FileEntry* file, const char* name);
+    /// Puts a file record into `folder` (none = root), checking nothing; false without a file.
+    bool MoveFile(FileEntry* file, FolderEntry* folder);
+
+    /// The files in list order, for range-for.
+    [[nodiscard]] RecordRange<FileEntry> Files() { return RecordRange<FileEntry>(files); }
+    /// The files in list order, read-only.
+    [[nodiscard]] RecordRange<const FileEntry> Files() const {
+        return RecordRange<const FileEntry>(files);
+    }
+    /// The folder records in list order, for range-for.
+    [[nodiscard]] RecordRange<FolderEntry> Folders() { return RecordRange<FolderEntry>(folders); }
+    /// The folder records in list order, read-only.
+    [[nodiscard]] RecordRange<const FolderEntry> Folders() const {
+        return RecordRange<const FolderEntry>(folders);
+    }
+    /// The files of `folder` (none = root) in list order.
+    [[nodiscard]] std::vector<FileEntry*> FilesOf(const FolderEntry* folder) const;
+    /// Every change is a step of this history (see EditStep for grouping).
+    [[nodiscard]] EditHistory& History() { return history_; }
+    /// The history, read-only.
+    [[nodiscard]] const EditHistory& History() const { return history_; }
 
     /// A new empty buffer holding one reference, or none.
     [[nodiscard]] DataBuffer* NewBuffer();
@@ -89,6 +113,8 @@ class Archive {
     [[nodiscard]] bool SourceChanged() const { return source_.ChangedSincePinned(); }
     /// Why the last failed operation failed.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// Keeps `text` as LastError and returns false, for the engine's operations beside Archive.
+    bool Fail(const std::string& text);
     /// Path of the open source file, empty while none is open.
     [[nodiscard]] const std::string& SourcePath() const { return sourcePath_; }
 
@@ -105,12 +131,20 @@ class Archive {
   private:
     friend class ArchiveReader;
     friend class ArchiveWriter;
+    friend class EditHistory;
 
-    bool Fail(const std::string& text);
-    void UnlinkFile(FileEntry* file);
     NameIndex& Index() const;
     template <typename Record>
     bool RenameRecord(Record* record, const char* name);
+    // The history's primitives: they keep the lists, the counts and the index right and record
+    // nothing. Link puts a record after `prev` (none = at the head); Unlink returns its prev.
+    void Link(FileEntry* file, FileEntry* prev);
+    void Link(FolderEntry* folder, FolderEntry* prev);
+    FileEntry* Unlink(FileEntry* file);
+    FolderEntry* Unlink(FolderEntry* folder);
+    template <typename Record>
+    void SetIndexedName(Record* record, const char* name);
+    void SetFolder(FileEntry* file, FolderEntry* folder);
 
     File source_;
     File scratch_;
@@ -120,6 +154,7 @@ class Archive {
     // Built at the first look-up after Reset, then kept up to date by every change of a name or
     // of the lists; the reader fills the lists after its Reset, so it needs no part in it.
     mutable NameIndex index_;
+    EditHistory history_{*this};
 };
 
 }  // namespace varnex

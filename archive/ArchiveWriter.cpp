@@ -327,17 +327,33 @@ class ArchiveWriter {
     }
 
     void Commit() {
+        // Bytes the undo history still refers to stay readable: in the new archive when the
+        // save copied them, else in the files they lie in.
+        std::vector<EditHistory::SavedBlock> saved;
+        if (a_.history_.HoldsSteps()) {
+            try {
+                saved.reserve(a_.fileCount);
+                size_t i = 0;
+                for (const FileEntry* f = a_.files; f; f = f->next, ++i)
+                    saved.push_back({{f->dataFile, f->dataOffset, f->storedSize, f->originalSize},
+                                     offsets_[i]});
+            } catch (const std::bad_alloc&) {
+                saved.clear();  // the old files are kept open instead
+            }
+        }
+        bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_, saved);
         a_.source_ = std::move(newSource_);
         a_.sourceFile = &a_.source_;
         // The file as this save left it: what another program changes later is told by this.
         (void)a_.source_.Pin();
         a_.sourcePath_ = path_;
-        if (a_.scratchFile && a_.scratch_.Truncate(0)) a_.scratchEnd_ = 0;
+        if (emptyScratch && a_.scratchFile && a_.scratch_.Truncate(0)) a_.scratchEnd_ = 0;
         size_t i = 0;
         for (FileEntry* f = a_.files; f; f = f->next, ++i) {
             f->dataFile = a_.sourceFile;
             f->dataOffset = offsets_[i];
         }
+        a_.history_.MarkSaved();
     }
 
     Archive& a_;

@@ -53,11 +53,15 @@ bool Archive::StoreEntry(FileEntry* file, const DataBuffer* buffer) {
         return Fail("the data stored since the last save exceed 4 GiB; save first");
     if (size && !scratch_.WriteAt(scratchEnd_, buffer->GetData(), size))
         return Fail("cannot write to the scratch file: " + SystemErrorText());
+    // The old bytes stay where they are, for an undo: the scratch file only grows.
+    EditStep step(*this, "Update", file->name);
+    DataRef before{file->dataFile, file->dataOffset, file->storedSize, file->originalSize};
     file->dataOffset = uint32_t(scratchEnd_);
     file->dataFile = scratchFile;
     file->storedSize = size;
     file->originalSize = buffer->IsEmpty() ? 0 : buffer->GetOriginalSize();
     scratchEnd_ += size;
+    history_.DataChanged(file, before);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive/ArchiveEdits.h"  // the folder tree's edits, declared there
 #include "archive/NameIndex.h"
 
 namespace varnex {
@@ -90,16 +91,4 @@ class FolderTree {
 /// Every folder record at `path` or below it, in list order; empty when none.
 [[nodiscard]] std::vector<FolderEntry*> FoldersAtOrBelow(const Archive& archive,
                                                          std::string_view path);
-/// Removes the given folders and every file in them in one pass; returns the files removed.
-size_t RemoveFolders(Archive& archive, const std::vector<FolderEntry*>& folders);
-/// Removes the folder at `path` (a record or an implied level), every folder below it and all
-/// their files; returns the files removed.
-size_t RemoveFolderTree(Archive& archive, std::string_view path);
-/// Renames the folder at `path` (a record or an implied level) with every folder below it: its
-/// last level becomes `newName`, which may hold '\' or '/' to move it deeper; a rename that the
-/// user names checks CheckNewName first. Only that level of each record changes. Returns none
-/// when done, else why nothing changed.
-[[nodiscard]] const char* RenameFolderTree(Archive& archive, std::string_view path,
-                                           std::string_view newName);
-
 }  // namespace varnex

@@ -1,0 +1,377 @@
+// Undo and redo of every kind of edit: the archive's lists (in order), its bytes and its name
+// look-ups return exactly to each state, also across saves, where the saved file is opened anew.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "archive/ArchiveEdits.h"
+#include "archive/ArchivePath.h"
+#include "archive/FolderTree.h"
+#include "archive/NameRules.h"
+#include "tests/archive/TestUtil.h"
+
+namespace varnex {
+namespace {
+
+// The whole visible state: folder records and files with their bytes, head first.
+std::vector<std::string> Listing(Archive& a) {
+    std::vector<std::string> out;
+    for (const FolderEntry* d : a.Folders()) out.push_back("D " + std::string(d->name));
+    for (const FileEntry* f : a.Files())
+        out.push_back("F " + FilePath(*f) + "=" + test::Contents(a, f));
+    return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every look-up of the index answers as a walk of the lists would, for names that are there and
+// names that were there once.
+void ExpectIndexMatchesLists(const Archive& a, const std::vector<std::string>& probes) {
+    for (const std::string& probe : probes) {
+        std::string folderPath, name;
+        SplitArchivePath(probe, &folderPath, &name);
+        const FolderEntry* walkFolder = nullptr;
+        bool below = false;
+        for (const FolderEntry* d : a.Folders()) {
+            if (!walkFolder && NamesEqualFolded(d->name, probe)) walkFolder = d;
+            below = below || IsFolderOrBelow(d->name, probe);
+        }
+        EXPECT_EQ(a.FindFolder(Upper(probe).c_str()), walkFolder) << probe;
+        EXPECT_EQ(a.HasFolderAtOrBelow(Upper(probe)), below) << probe;
+        const FolderEntry* folder = folderPath.empty() ? nullptr : a.FindFolder(folderPath.c_str());
+        if (!folderPath.empty() && !folder) continue;
+        const FileEntry* walkFile = nullptr;
+        for (const FileEntry* f : a.Files()) {
+            if (f->folder == folder && NamesEqualFolded(f->name, name)) {
+                walkFile = f;
+                break;
+            }
+        }
+        EXPECT_EQ(a.FindFile(Upper(name).c_str(), folder), walkFile) << probe;
+    }
+}
+
+FolderEntry* Folder(Archive& a, const char* path) {
+    return a.FindFolder(path);
+}
+
+FileEntry* FileAt(Archive& a, const char* path) {
+    return FindFileByPath(a, path);
+}
+
+bool Store(Archive& a, FileEntry* file, const std::string& content) {
+    DataBuffer buffer;
+    if (!content.empty()) {
+        EXPECT_TRUE(buffer.Allocate(uint32_t(content.size()), false));
+        std::copy(content.begin(), content.end(), buffer.GetData());
+        EXPECT_TRUE(buffer.Compress(6));
+    }
+    return a.StoreEntry(file, &buffer);
+}
+
+// An archive whose data lie partly in its source file and partly in the scratch file, with an
+// implied level ("far" and "far\away" have no record).
+void MakeFixture(Archive& a, const std::string& path) {
+    {
+        Archive first;
+        FolderEntry* maps = first.InsertFolder("maps");
+        FolderEntry* deep = first.InsertFolder("maps\\deep");
+        FolderEntry* sounds = first.InsertFolder("sounds");
+        first.InsertFolder("far\\away\\land");
+        test::AddFile(first, maps, "a.txt", test::Lines(3000), 6);
+        test::AddFile(first, maps, "b.txt", "bee");
+        test::AddFile(first, deep, "c.dat", test::NoiseBytes(700, 1));
+        test::AddFile(first, sounds, "s.wav", test::NoiseBytes(300, 2));
+        test::AddFile(first, nullptr, "root.txt", "at the root");
+        ASSERT_TRUE(first.Save(path.c_str(), nullptr, nullptr));
+    }
+    ASSERT_TRUE(a.Open(path.c_str()));
+    test::AddFile(a, Folder(a, "maps"), "new.txt", "stored since the open", 6);
+    test::AddFile(a, Folder(a, "maps\\deep"), "d.bin", test::NoiseBytes(200, 3));
+}
+
+struct EditCase {
+    const char* step;  // the step's name as menus show it
+    std::function<bool(Archive&)> edit;
+};
+
+std::vector<EditCase> EditCases() {
+    return {
+        {"Delete 'a.txt'", [](Archive& a) { return a.RemoveFile(FileAt(a, "maps\\a.txt")) > 0; }},
+        {"Delete 3 Files",
+         [](Archive& a) {
+             return RemoveFiles(a, {FileAt(a, "maps\\b.txt"), FileAt(a, "maps\\new.txt"),
+                                    FileAt(a, "root.txt")}) == 3;
+         }},
+        // Select All in a folder, then Delete.
+        {"Delete 3 Files",
+         [](Archive& a) { return RemoveFiles(a, a.FilesOf(Folder(a, "maps"))) == 3; }},
+        {"Delete Folder 'maps'", [](Archive& a) { return RemoveFolderTree(a, "maps") == 5; }},
+        {"Delete Folder 'far'", [](Archive& a) { return RemoveFolderTree(a, "far") == 0; }},
+        {"Rename 'b.txt'",
+         [](Archive& a) { return a.RenameFile(FileAt(a, "maps\\b.txt"), "B2.txt"); }},
+        {"Rename Folder 'maps'",
+         [](Archive& a) { return RenameFolderTree(a, "maps", "levels") == nullptr; }},
+        {"Insert Folder 'fresh'", [](Archive& a) { return a.InsertFolder("fresh") != nullptr; }},
+        {"Move 2 Files",
+         [](Archive& a) {
+             return MoveFiles(a, {FileAt(a, "maps\\a.txt"), FileAt(a, "sounds\\s.wav")},
+                              "far\\away");
+         }},
+        {"Move 'root.txt'",
+         [](Archive& a) { return MoveFiles(a, {FileAt(a, "root.txt")}, "maps\\deep"); }},
+        {"Move Folder 'deep'",
+         [](Archive& a) { return MoveFolderTree(a, "maps\\deep", "sounds"); }},
+        {"Move Folder 'away'", [](Archive& a) { return MoveFolderTree(a, "far\\away", ""); }},
+        {"Update 'b.txt'",
+         [](Archive& a) { return Store(a, FileAt(a, "maps\\b.txt"), test::Lines(5000)); }},
+        {"Update 'new.txt'",
+         [](Archive& a) { return Store(a, FileAt(a, "maps\\new.txt"), "written back"); }},
+        // An import run: new folders and files, a file replaced, and a file that failed and
+        // went again within the run.
+        {"Import 4 Files",
+         [](Archive& a) {
+             EditStep step(a, "Import");
+             FolderEntry* in = a.InsertFolder("sounds\\in");
+             bool ok = Store(a, a.InsertFile("one.ogg", in), test::NoiseBytes(90, 4)) &&
+                       Store(a, a.InsertFile("two.ogg", in), "two") &&
+                       Store(a, FileAt(a, "sounds\\s.wav"), "replaced") &&
+                       Store(a, a.InsertFile("top.cfg", nullptr), test::Lines(800));
+             FileEntry* failed = a.InsertFile("failed.bin", in);
+             a.RemoveFile(failed);
+             step.SetName("Import 4 Files");
+             return ok;
+         }},
+    };
+}
+
+std::vector<std::string> Probes() {
+    return {"maps",
+            "maps\\a.txt",
+            "maps\\b.txt",
+            "maps\\B2.txt",
+            "maps\\new.txt",
+            "maps\\deep",
+            "maps\\deep\\c.dat",
+            "maps\\deep\\d.bin",
+            "levels",
+            "levels\\deep",
+            "levels\\a.txt",
+            "sounds",
+            "sounds\\deep",
+            "sounds\\s.wav",
+            "sounds\\in",
+            "sounds\\in\\one.ogg",
+            "far",
+            "far\\away",
+            "far\\away\\a.txt",
+            "away",
+            "away\\land",
+            "fresh",
+            "root.txt",
+            "top.cfg",
+            "maps\\deep\\root.txt"};
+}
+
+void ExpectState(Archive& a, const std::vector<std::string>& listing, const char* what,
+                 const char* step) {
+    EXPECT_EQ(Listing(a), listing) << what << " of " << step;
+    EXPECT_EQ(a.fileCount + a.folderCount, listing.size()) << what << " of " << step;
+    ExpectIndexMatchesLists(a, Probes());
+}
+
+TEST(EditHistory, EveryEditUndoesAndRedoesToTheExactState) {
+    for (const EditCase& c : EditCases()) {
+        test::TempDir dir;
+        Archive a;
+        MakeFixture(a, dir / "a.pak");
+        ExpectIndexMatchesLists(a, Probes());
+        const std::vector<std::string> before = Listing(a);
+        const size_t steps = a.History().UndoCount();
+        ASSERT_TRUE(c.edit(a)) << c.step << ": " << a.LastError();
+        const std::vector<std::string> after = Listing(a);
+        EXPECT_NE(after, before) << c.step;
+        EXPECT_EQ(a.History().UndoCount(), steps + 1) << c.step << " is one step";
+        EXPECT_EQ(a.History().UndoName(), c.step);
+        // Twice round: the second undo starts from records the first redo put back.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(a.History().Undo()) << c.step;
+            EXPECT_EQ(a.History().RedoName(), c.step);
+            ExpectState(a, before, "undo", c.step);
+            ASSERT_TRUE(a.History().Redo()) << c.step;
+            ExpectState(a, after, "redo", c.step);
+        }
+    }
+}
+
+// Saving between the edit, its undo and its redo: each saved file, opened anew, holds exactly
+// the state it was saved in, byte for byte.
+TEST(EditHistory, UndoAndRedoSurviveSavesOntoTheSameFile) {
+    for (const EditCase& c : EditCases()) {
+        test::TempDir dir;
+        const std::string path = dir / "a.pak";
+        Archive a;
+        MakeFixture(a, path);
+        const std::vector<std::string> before = Sorted(Listing(a));
+        ASSERT_TRUE(c.edit(a)) << c.step;
+        const std::vector<std::string> after = Sorted(Listing(a));
+        auto saveAndReopen = [&](const std::vector<std::string>& expected, const char* what) {
+            ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+            EXPECT_TRUE(a.History().AtSavedState());
+            Archive fresh;
+            ASSERT_TRUE(fresh.Open(path.c_str()));
+            EXPECT_EQ(Sorted(Listing(fresh)), expected) << what << " of " << c.step;
+        };
+        saveAndReopen(after, "save after the edit");
+        ASSERT_TRUE(a.History().Undo());
+        EXPECT_FALSE(a.History().AtSavedState());
+        EXPECT_EQ(Sorted(Listing(a)), before) << c.step;
+        ExpectIndexMatchesLists(a, Probes());
+        saveAndReopen(before, "save after the undo");
+        ASSERT_TRUE(a.History().Redo());
+        EXPECT_EQ(Sorted(Listing(a)), after) << c.step;
+        saveAndReopen(after, "save after the redo");
+        ASSERT_TRUE(a.History().Undo());
+        EXPECT_EQ(Sorted(Listing(a)), before) << "undo after two saves of " << c.step;
+    }
+}
+
+TEST(EditHistory, DeleteSaveUndoSaveGivesBackTheFilesByteForByte) {
+    test::TempDir dir;
+    const std::string path = dir / "a.pak";
+    Archive a;
+    MakeFixture(a, path);
+    const std::vector<std::string> before = Sorted(Listing(a));
+    ASSERT_EQ(RemoveFolderTree(a, "maps"), 5u);
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    // The old archive file and the old scratch data are held, not copied.
+    EXPECT_EQ(a.History().RetiredFiles(), 2u);
+    EXPECT_EQ(a.scratchFile->Size(), 0);
+    ASSERT_TRUE(a.History().Undo());
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    Archive fresh;
+    ASSERT_TRUE(fresh.Open(path.c_str()));
+    EXPECT_EQ(Sorted(Listing(fresh)), before);
+}
+
+TEST(EditHistory, TheSavedStateIsKnownAcrossUndoRedoAndLostWithTheRedoSteps) {
+    test::TempDir dir;
+    Archive a;
+    MakeFixture(a, dir / "a.pak");
+    EditHistory& h = a.History();
+    ASSERT_TRUE(a.Save((dir / "a.pak").c_str(), nullptr, nullptr));
+    EXPECT_TRUE(h.AtSavedState());
+    ASSERT_TRUE(a.RenameFile(FileAt(a, "root.txt"), "one"));
+    EXPECT_FALSE(h.AtSavedState());
+    ASSERT_TRUE(h.Undo());
+    EXPECT_TRUE(h.AtSavedState()) << "undone to the saved state";
+    ASSERT_TRUE(h.Redo());
+    EXPECT_FALSE(h.AtSavedState());
+    ASSERT_TRUE(a.Save((dir / "a.pak").c_str(), nullptr, nullptr));
+    EXPECT_TRUE(h.AtSavedState());
+    ASSERT_TRUE(h.Undo());
+    EXPECT_FALSE(h.AtSavedState()) << "an undone edit after a save is a change";
+    // A new edit drops the redo step and with it the saved state: no undo reaches it again.
+    ASSERT_TRUE(a.RenameFile(FileAt(a, "root.txt"), "two"));
+    EXPECT_FALSE(h.CanRedo());
+    ASSERT_TRUE(h.Undo());
+    EXPECT_FALSE(h.AtSavedState());
+    while (h.Undo()) EXPECT_FALSE(h.AtSavedState());
+}
+
+TEST(EditHistory, TheLimitDropsTheOldestStepsAndWhatOnlyTheyHeld) {
+    test::TempDir dir;
+    const std::string path = dir / "a.pak";
+    Archive a;
+    MakeFixture(a, path);
+    a.History().SetLimit(3);
+    EXPECT_EQ(a.History().UndoCount(), 3u) << "lowering the limit drops the oldest at once";
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    ASSERT_EQ(a.RemoveFile(FileAt(a, "maps\\a.txt")), 6u);
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    // Only the deleted file's bytes are no longer in the saved archive: the old archive file stays
+    // open for them, while the steps that stored d.bin now point into the new one.
+    EXPECT_EQ(a.History().RetiredFiles(), 1u);
+    const std::vector<std::string> afterDelete = Listing(a);
+    FileEntry* root = FileAt(a, "root.txt");
+    const size_t retired[] = {1, 1, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(a.RenameFile(root, ("r" + std::to_string(i)).c_str()));
+        EXPECT_EQ(a.History().UndoCount(), 3u);
+        EXPECT_EQ(a.History().RetiredFiles(), retired[i]) << "after rename " << i;
+    }
+    while (a.History().Undo()) {
+    }
+    EXPECT_EQ(Listing(a), afterDelete) << "undo stops at the oldest step kept";
+}
+
+TEST(EditHistory, ANewEditDropsTheRedoStepsAndAnEmptyStepLeavesNoTrace) {
+    Archive a;
+    FolderEntry* d = a.InsertFolder("d");
+    a.InsertFile("f", d);
+    ASSERT_TRUE(a.History().Undo());
+    { EditStep nothing(a, "Nothing"); }
+    EXPECT_TRUE(a.History().CanRedo()) << "a step without changes keeps the redo steps";
+    EXPECT_EQ(a.History().UndoName(), "Insert Folder 'd'");
+    a.InsertFile("g", nullptr);
+    EXPECT_FALSE(a.History().CanRedo());
+    EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{"g"});
+}
+
+TEST(EditHistory, NoUndoWhileAStepIsOpenOrWithNothingToUndo) {
+    Archive a;
+    EXPECT_FALSE(a.History().Undo());
+    EXPECT_FALSE(a.History().Redo());
+    a.InsertFolder("d");
+    {
+        EditStep step(a, "Import");
+        a.InsertFile("f", nullptr);
+        EXPECT_FALSE(a.History().Undo());
+        EXPECT_NE(a.LastError().find("in progress"), std::string::npos) << a.LastError();
+    }
+    EXPECT_EQ(a.History().UndoName(), "Import");
+}
+
+TEST(EditHistory, WithoutAHistoryNothingIsRecordedAndTheScratchFileEmptiesOnSave) {
+    test::TempDir dir;
+    Archive a;
+    a.History().SetLimit(0);
+    FileEntry* f = test::AddFile(a, a.InsertFolder("d"), "f", "bytes");
+    a.RemoveFile(test::AddFile(a, nullptr, "gone", "gone"));
+    EXPECT_FALSE(a.History().CanUndo());
+    ASSERT_TRUE(a.Save((dir / "a.pak").c_str(), nullptr, nullptr));
+    EXPECT_EQ(a.History().RetiredFiles(), 0u);
+    EXPECT_EQ(a.scratchFile->Size(), 0);
+    EXPECT_EQ(test::Contents(a, f), "bytes");
+}
+
+TEST(EditHistory, RangesWalkTheListsAndLetTheBodyRemoveItsRecord) {
+    Archive a;
+    FolderEntry* d = a.InsertFolder("d");
+    for (const char* name : {"x", "y", "z"}) a.InsertFile(name, d);
+    a.InsertFile("top", nullptr);
+    static_assert(std::is_same_v<decltype(*std::as_const(a).Files().begin()), const FileEntry*>);
+    static_assert(std::is_same_v<decltype(*a.Folders().begin()), FolderEntry*>);
+    std::vector<std::string> inD;
+    for (FileEntry* f : a.FilesOf(d)) inD.emplace_back(f->name);
+    EXPECT_EQ(inD, (std::vector<std::string>{"z", "y", "x"})) << "list order";
+    EXPECT_TRUE(a.FilesOf(a.InsertFolder("empty")).empty());
+    for (FileEntry* f : a.Files()) {
+        if (f->folder == d) a.RemoveFile(f);
+    }
+    EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{"top"});
+}
+
+}  // namespace
+}  // namespace varnex
