@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/NameText.h"
+#include "archive/Archive.h"
 #include "archive/File.h"
 #include "ui/FileListModel.h"
 #include "ui/HexView.h"
@@ -155,6 +156,7 @@ void CPreviewPane::ShowFile(const varnex::FileEntry* file) {
         return;
     }
     m_name = FileName(*file);
+    if (RefuseChangedSource()) return;
     if (!request->Take(*file)) {
         ShowMessage(Shown::Damaged, m_name,
                     QStringLiteral("This file cannot be read: %1.")
@@ -181,8 +183,15 @@ void CPreviewPane::Deliver(const PreviewContent& content) {
         return;
     }
     m_reading.stop();
-    ShowContent(content);
+    // Bytes read from an archive file that another program rewrote in place are another entry's.
+    if (!RefuseChangedSource()) ShowContent(content);
     emit Shows();
+}
+
+bool CPreviewPane::RefuseChangedSource() {
+    if (m_asked.dataFile == nullptr || !m_asked.dataFile->ChangedSincePinned()) return false;
+    ShowMessage(Shown::Damaged, m_name, QString::fromUtf8(varnex::ERROR_SOURCE_CHANGED));
+    return true;
 }
 
 void CPreviewPane::ShowContent(const PreviewContent& content) {

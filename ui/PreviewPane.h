@@ -64,6 +64,8 @@ class CPreviewPane : public QWidget {
         bool operator==(const Asked&) const = default;
     };
     [[nodiscard]] static Asked AskedOf(const varnex::FileEntry* file);
+    /// Shows why the asked file cannot be read when its archive file changed in place.
+    bool RefuseChangedSource();
 
     CVarnexView* m_list = nullptr;
     QLabel* m_caption;

@@ -20,9 +20,10 @@ class BenchApp : public CWinApp {
     }
 };
 
-/// Runs the registered benchmarks offscreen; the body of each program's main.
+/// Runs the registered benchmarks offscreen, or on the platform QT_QPA_PLATFORM names (xcb under
+/// Xvfb measures painting as a desktop does); the body of each program's main.
 inline int RunGuiBenchmarks(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QtTest/QTest>
 
 #include <string>
@@ -171,3 +172,24 @@ TEST_F(PreviewTest, MovingQuicklyThroughTheListEndsOnTheLastFile) {
 }
 
 }  // namespace
+
+// Another program wrote the very file the archive is read from (as `cp -p` does, size and times
+// kept): what lies at an entry's offset is no longer that entry, so the pane shows why instead.
+TEST_F(PreviewTest, AnArchiveRewrittenInPlaceIsNotShown) {
+    Select("utf8.txt");
+    WaitFor("utf8.txt");
+    const std::string path = Doc()->archive.SourcePath();
+    varnex::test::RewriteInPlace(path, varnex::test::ReadAll(path), true);
+    ASSERT_TRUE(Doc()->archive.SourceChanged()) << path;
+    Select("latin.ini");
+    for (int i = 0; i < 1000 && (Pane()->CurrentKind() == Shown::Reading ||
+                                 !Pane()->Caption().startsWith(QStringLiteral("latin.ini")));
+         ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(Pane()->CurrentKind(), Shown::Damaged);
+    bool told = false;
+    for (const QLabel* label : Pane()->findChildren<QLabel*>())
+        told = told || label->text() == QString::fromUtf8(varnex::ERROR_SOURCE_CHANGED);
+    EXPECT_TRUE(told);
+}
