@@ -7,6 +7,8 @@
 namespace varnex::cli {
 
 bool EditSession::Begin(Archive& archive, const std::string& path, bool mayCreate) {
+    // One run, one save: nothing is undone, so removed records need not be kept.
+    archive.History().SetLimit(0);
     if (!lock_.Acquire(path, mayCreate)) {
         PrintError(path, lock_.LastError());
         return false;
