@@ -138,7 +138,7 @@ varnex::FileSearchQuery CFindDialog::Query() const {
     if (NameBytes(m_pattern->text(), &bytes)) {
         query.pattern = varnex::NamePattern(bytes);
     } else {
-        query.type = "\n";  // a name no archive holds: no type has it either
+        query.type.assign(1, '\n');  // a name no archive holds: no type has it either
     }
     if (m_type->currentIndex() > 0) query.type = m_type->currentText().toStdString();
     query.minSize = std::uint64_t(m_minSize->value()) * 1000;
