@@ -24,7 +24,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-struct Spec {
+struct FileRow {
     const char* name;
     std::uint32_t size;
     std::uint32_t packed;
@@ -32,7 +32,7 @@ struct Spec {
 
 // Sizes, packed sizes and types chosen so each column orders the rows its own way, with ties
 // that the name must settle.
-constexpr Spec kFiles[] = {
+constexpr FileRow kFiles[] = {
     {"f10.txt", 300, 300},  // Text File, ratio 0
     {"F2.txt", 100, 50},    // Text File, ratio 50
     {"f1.wav", 300, 30},    // Microsoft Wave, ratio 90
@@ -41,18 +41,18 @@ constexpr Spec kFiles[] = {
 };
 
 // Records only, for an archive that is never saved.
-void AddSpecs(varnex::Archive& archive, varnex::FolderEntry* folder) {
-    for (const Spec& spec : kFiles) {
-        varnex::FileEntry* file = archive.InsertFile(spec.name, folder);
-        file->originalSize = spec.size;
-        file->storedSize = spec.packed;
+void AddRows(varnex::Archive& archive, varnex::FolderEntry* folder) {
+    for (const FileRow& row : kFiles) {
+        varnex::FileEntry* file = archive.InsertFile(row.name, folder);
+        file->originalSize = row.size;
+        file->storedSize = row.packed;
     }
 }
 
 // The same names and sizes with their data, stored plain.
-void AddStoredSpecs(varnex::Archive& archive, varnex::FolderEntry* folder) {
-    for (const Spec& spec : kFiles) {
-        varnex::test::AddFile(archive, folder, spec.name, std::string(spec.size, 'x'));
+void AddStoredRows(varnex::Archive& archive, varnex::FolderEntry* folder) {
+    for (const FileRow& row : kFiles) {
+        varnex::test::AddFile(archive, folder, row.name, std::string(row.size, 'x'));
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(SortFilterTest, EveryColumnOrdersItsOwnWayAndTiesGoByName) {
         {M::RatioColumn, Qt::AscendingOrder, {"a.txt", "b.bmp", "f10.txt", "F2.txt", "f1.wav"}},
         {M::PackedColumn, Qt::AscendingOrder, {"f1.wav", "b.bmp", "F2.txt", "a.txt", "f10.txt"}},
     };
-    StartWith(AddSpecs);
+    StartWith(AddRows);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "column " << c.column << " order " << c.order);
         List()->SortBy(c.column, c.order);
@@ -134,8 +134,8 @@ TEST_F(SortFilterTest, EveryColumnOrdersItsOwnWayAndTiesGoByName) {
 
 TEST_F(SortFilterTest, HeaderClicksSortAndReverseAndTheOrderIsKept) {
     StartOn([](varnex::Archive& archive) {
-        AddStoredSpecs(archive, nullptr);
-        AddStoredSpecs(archive, archive.InsertFolder("maps"));
+        AddStoredRows(archive, nullptr);
+        AddStoredRows(archive, archive.InsertFolder("maps"));
     });
     const Names bySizeDown = {"f10.txt", "f1.wav", "F2.txt", "a.txt", "b.bmp"};
     ClickHeader(CFileListModel::SizeColumn);
@@ -198,7 +198,7 @@ TEST_F(SortFilterTest, FilterShowsPiecesOrWildcardMatchesAndEscapeClearsIt) {
         {"*.tx", {}, "0 of 5 Files shown"},    // a pattern covers the whole name
         {"\u4e2d", {}, "0 of 5 Files shown"},  // no Windows-1252 form: no name holds it
     };
-    StartWith(AddSpecs);
+    StartWith(AddRows);
     QLineEdit* filter = List()->FilterField();
     EXPECT_EQ(filter->accessibleName(), "Filter");
     EXPECT_EQ(filter->placeholderText(), "Filter names");
@@ -222,7 +222,7 @@ TEST_F(SortFilterTest, FilterShowsPiecesOrWildcardMatchesAndEscapeClearsIt) {
 }
 
 TEST_F(SortFilterTest, FileCommandsActOnTheShownSelectedRowsOnly) {
-    StartWith(AddSpecs);
+    StartWith(AddRows);
     List()->FocusTarget()->setFocus();
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_SELECT_ALL_FILES));
     // Hiding rows drops them from the selection.

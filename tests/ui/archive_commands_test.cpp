@@ -24,7 +24,7 @@ using varnex::test::ReadAll;
 
 namespace {
 
-class InspectTest : public FrameTest {
+class ArchiveCommandsTest : public FrameTest {
   protected:
     // Starts the editor on an archive `build` fills, after `damage` changed the saved file.
     void StartDamaged(const std::function<void(varnex::Archive&)>& build,
@@ -45,7 +45,8 @@ class InspectTest : public FrameTest {
 
     // Runs `trigger` with the dialog it opens handed to `look`, which closes it with OK.
     template <typename Dialog>
-    void Inspect(const std::function<void()>& trigger, const std::function<void(Dialog&)>& look) {
+    void ShowDialog(const std::function<void()>& trigger,
+                    const std::function<void(Dialog&)>& look) {
         bool seen = false;
         prompts.dialogs.push_back([&](CDialog& dialog) {
             auto* shown = dynamic_cast<Dialog*>(&dialog);
@@ -90,7 +91,7 @@ void CorruptStream(const std::string& path, const char* entry) {
     ASSERT_TRUE(out.good());
 }
 
-TEST_F(InspectTest, PropertiesOfASavedAndAnUnsavedFile) {
+TEST_F(ArchiveCommandsTest, PropertiesOfASavedAndAnUnsavedFile) {
     StartOn([](varnex::Archive& archive) {
         AddFile(archive, archive.InsertFolder("maps"), "level.txt", std::string(5000, 'a'), 6);
     });
@@ -133,15 +134,15 @@ TEST_F(InspectTest, PropertiesOfASavedAndAnUnsavedFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FocusFile(c.folder, c.name);
-        Inspect<CPropertiesDlg>([this] { Press(Qt::Key_Return, Qt::AltModifier); },
-                                [&](CPropertiesDlg& dialog) {
-                                    for (const auto& [key, value] : c.values)
-                                        EXPECT_EQ(dialog.Value(key), value) << key.toStdString();
-                                });
+        ShowDialog<CPropertiesDlg>([this] { Press(Qt::Key_Return, Qt::AltModifier); },
+                                   [&](CPropertiesDlg& dialog) {
+                                       for (const auto& [key, value] : c.values)
+                                           EXPECT_EQ(dialog.Value(key), value) << key.toStdString();
+                                   });
     }
 }
 
-TEST_F(InspectTest, PropertiesOfTheArchiveSayWhatASaveWouldWriteAndReclaim) {
+TEST_F(ArchiveCommandsTest, PropertiesOfTheArchiveSayWhatASaveWouldWriteAndReclaim) {
     StartOn([](varnex::Archive& archive) {
         varnex::FolderEntry* maps = archive.InsertFolder("maps");
         AddFile(archive, maps, "a.txt", std::string(3000, 'a'), 6);
@@ -155,7 +156,7 @@ TEST_F(InspectTest, PropertiesOfTheArchiveSayWhatASaveWouldWriteAndReclaim) {
     const auto onDisk = static_cast<qulonglong>(ReadAll(path).size());
     std::map<QString, QString> shown;
     Frame()->SetActiveView(Tree(), true);
-    Inspect<CPropertiesDlg>(Command(ID_PROPERTIES), [&](CPropertiesDlg& dialog) {
+    ShowDialog<CPropertiesDlg>(Command(ID_PROPERTIES), [&](CPropertiesDlg& dialog) {
         for (const char* key : {"Path", "Signature", "Folders", "Files", "Total", "Packed",
                                 "OnDisk", "AfterSave", "Reclaim"}) {
             shown[key] = dialog.Value(key);
@@ -177,7 +178,7 @@ TEST_F(InspectTest, PropertiesOfTheArchiveSayWhatASaveWouldWriteAndReclaim) {
     EXPECT_GT(onDisk - after, 4000u);
 }
 
-TEST_F(InspectTest, TestArchiveListsTheDamagedAndUnsafeFilesAndADoubleClickFindsOne) {
+TEST_F(ArchiveCommandsTest, TestArchiveListsTheDamagedAndUnsafeFilesAndADoubleClickFindsOne) {
     StartDamaged(
         [](varnex::Archive& archive) {
             AddFile(archive, nullptr, "good.txt", std::string(4000, 'g'), 6);
@@ -186,7 +187,7 @@ TEST_F(InspectTest, TestArchiveListsTheDamagedAndUnsafeFilesAndADoubleClickFinds
             AddFile(archive, nullptr, "a:b.txt", "named so no disk can hold it");
         },
         [](const std::string& path) { CorruptStream(path, "maps\\deep\\bad.txt"); });
-    Inspect<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [&](CTestReportDlg& dialog) {
+    ShowDialog<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [&](CTestReportDlg& dialog) {
         EXPECT_EQ(dialog.Summary(), "2 of 3 files are unsound.");
         QTreeWidget* findings = dialog.Findings();
         ASSERT_EQ(findings->topLevelItemCount(), 2);
@@ -210,14 +211,14 @@ TEST_F(InspectTest, TestArchiveListsTheDamagedAndUnsafeFilesAndADoubleClickFinds
     EXPECT_STREQ(List()->GetFocusedFile()->name, "bad.txt");
 }
 
-TEST_F(InspectTest, TestArchiveOfASoundArchiveAndACancelledOne) {
+TEST_F(ArchiveCommandsTest, TestArchiveOfASoundArchiveAndACancelledOne) {
     StartOn([](varnex::Archive& archive) {
         for (int i = 0; i < 1500; ++i) {
             const std::string name = "f" + std::to_string(i);
             AddFile(archive, nullptr, name.c_str(), varnex::test::Lines(3000 + i), i % 2 ? 6 : -2);
         }
     });
-    Inspect<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [](CTestReportDlg& dialog) {
+    ShowDialog<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [](CTestReportDlg& dialog) {
         EXPECT_EQ(dialog.Summary(), "All 1,500 files are sound.");
         EXPECT_EQ(dialog.Findings()->topLevelItemCount(), 0);
     });
@@ -225,7 +226,7 @@ TEST_F(InspectTest, TestArchiveOfASoundArchiveAndACancelledOne) {
     CProgressDlg::SetPumpObserver([](const CProgressDlg& progress) {
         if (auto* cancel = progress.findChild<QPushButton*>("cancelButton")) cancel->click();
     });
-    Inspect<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [](CTestReportDlg& dialog) {
+    ShowDialog<CTestReportDlg>(Command(ID_TEST_ARCHIVE), [](CTestReportDlg& dialog) {
         EXPECT_TRUE(dialog.Summary().startsWith("The test was cancelled after "))
             << dialog.Summary().toStdString();
         EXPECT_TRUE(dialog.Summary().endsWith(" of 1,500 files; 0 of them unsound."));
