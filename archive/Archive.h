@@ -91,6 +91,10 @@ class Archive {
     [[nodiscard]] RecordRange<const FolderEntry> Folders() const {
         return RecordRange<const FolderEntry>(folders);
     }
+    /// Number of file records.
+    [[nodiscard]] uint32_t FileCount() const { return fileCount; }
+    /// Number of folder records.
+    [[nodiscard]] uint32_t FolderCount() const { return folderCount; }
     /// The files of `folder` (none = root) in list order.
     [[nodiscard]] std::vector<FileEntry*> FilesOf(const FolderEntry* folder) const;
     /// Every change is a step of this history (see EditStep for grouping).
