@@ -70,6 +70,10 @@ void SetSaveAction(unsigned stage, const char* text, QString& action) {
 
 }  // namespace
 
+CVarnexDoc::CVarnexDoc() {
+    MapHistoryCommands();
+}
+
 varnex::FolderEntry* CVarnexDoc::SelectedFolderRecord(const std::string& selectedPath) {
     if (selectedFolder != IMPLICIT_FOLDER) return selectedFolder;
     varnex::FolderEntry* made =
@@ -215,10 +219,10 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
     CProgressDlg dialog;
     varnex::SaveProgressFn callback = nullptr;
     // An archive without files is written without a progress window.
-    if (archive.fileCount != 0 && dialog.Create()) {
+    if (archive.FileCount() != 0 && dialog.Create()) {
         // One step per file and one per other stage, so the bar ends with the last stage.
         const std::uint32_t steps = std::min<std::uint64_t>(
-            std::uint64_t(archive.fileCount) + 4, std::numeric_limits<std::uint32_t>::max());
+            std::uint64_t(archive.FileCount()) + 4, std::numeric_limits<std::uint32_t>::max());
         dialog.SetStage(QStringLiteral("Saving archive"), steps);
         dialog.PumpMessages();
         callback = &CVarnexDoc::OnSaveProgress;

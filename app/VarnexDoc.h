@@ -17,7 +17,11 @@ inline varnex::FolderEntry* const IMPLICIT_FOLDER =
 
 class CVarnexDoc : public CDocument {
   public:
-    CVarnexDoc() = default;
+    /// The update hint after Undo or Redo: every view shows the archive again in place.
+    static constexpr std::intptr_t HINT_HISTORY = -2;
+
+    /// Maps Undo and Redo.
+    CVarnexDoc();
 
     /// Empties the archive and forgets the selected folder.
     void DeleteContents() override;
@@ -41,6 +45,10 @@ class CVarnexDoc : public CDocument {
     /// active, so that the question itself does not ask again as it closes.
     void NoticeChangeInPlace();
 
+    /// Undoes (back) or redoes the archive's last step and shows the result; false when there
+    /// was none.
+    bool StepHistory(bool back);
+
     /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
     static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
 
@@ -55,6 +63,8 @@ class CVarnexDoc : public CDocument {
 
   private:
     static void PostUpdateStatus();
+    void MapHistoryCommands();
+    static void UpdateHistoryCommand(CCmdUI* ui, const QString& verb, const std::string& name);
     /// Notes the archive file as it now is on disk, to notice another program's changes.
     void RememberDiskFile(const QString& path);
     /// True when `path` is the archive last read or saved and another program changed it since.

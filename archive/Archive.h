@@ -125,10 +125,6 @@ class Archive {
     // Fields read directly by callers, in their documented order.
     File* sourceFile = nullptr;   // &source_ while an archive file is open
     File* scratchFile = nullptr;  // &scratch_ when the scratch file could be created
-    uint32_t folderCount = 0;
-    uint32_t fileCount = 0;
-    FolderEntry* folders = nullptr;
-    FileEntry* files = nullptr;
     char scratchPath[260] = {};  // the name the scratch file was made under; removed at once
     uint32_t signature = SIGNATURE_DOCP;
 
@@ -136,6 +132,13 @@ class Archive {
     friend class ArchiveReader;
     friend class ArchiveWriter;
     friend class EditHistory;
+
+    // The record lists: changed only through the operations above, so that the index and the
+    // history see every change.
+    uint32_t folderCount = 0;
+    uint32_t fileCount = 0;
+    FolderEntry* folders = nullptr;
+    FileEntry* files = nullptr;
 
     NameIndex& Index() const;
     template <typename Record>

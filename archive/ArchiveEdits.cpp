@@ -60,17 +60,17 @@ void RenameAll(Archive& archive, const std::vector<FolderEntry*>& moving,
 size_t RemoveFiles(Archive& archive, const std::vector<FileEntry*>& files) {
     if (files.empty()) return 0;
     EditStep step(archive, StepName("Delete", files.size(), files[0]->name, "Files"));
-    size_t before = archive.fileCount;
+    size_t before = archive.FileCount();
     for (FileEntry* file : files) archive.RemoveFile(file);
-    return before - archive.fileCount;
+    return before - archive.FileCount();
 }
 
 size_t RemoveFolders(Archive& archive, const std::vector<FolderEntry*>& folders) {
     if (folders.empty()) return 0;
     EditStep step(archive, StepName("Delete Folder", folders.size(), folders[0]->name, "Folders"));
-    size_t before = archive.fileCount;
+    size_t before = archive.FileCount();
     for (FolderEntry* folder : folders) archive.RemoveFolder(folder);
-    return before - archive.fileCount;
+    return before - archive.FileCount();
 }
 
 size_t RemoveFolderTree(Archive& archive, std::string_view path) {

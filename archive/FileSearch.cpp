@@ -15,8 +15,8 @@ std::shared_ptr<const FileSearchSnapshot> FileSearchSnapshot::Take(const Archive
     std::unordered_map<const FolderEntry*, std::uint32_t> folderIndex;
     std::unordered_map<std::string, std::uint32_t> typeIndex;      // type name -> types
     std::unordered_map<std::string, std::uint32_t> extensionType;  // folded extension -> types
-    snapshot->files.reserve(archive.fileCount);
-    for (const FileEntry* file = archive.files; file != nullptr; file = file->next) {
+    snapshot->files.reserve(archive.FileCount());
+    for (const FileEntry* file : archive.Files()) {
         std::uint32_t folder = 0;
         if (file->folder != nullptr) {
             const auto [it, added] = folderIndex.try_emplace(

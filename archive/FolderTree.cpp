@@ -58,8 +58,10 @@ void FolderTree::Build(const Archive& archive) {
     root_.byName_.clear();
     nodes_.clear();
     byEntry_.clear();
-    byEntry_.reserve(archive.folderCount);
-    for (FolderEntry* entry = archive.folders; entry; entry = entry->next) {
+    byEntry_.reserve(archive.FolderCount());
+    // The nodes hand out records for edits made through the archive the caller holds.
+    for (const FolderEntry* constEntry : archive.Folders()) {
+        auto* entry = const_cast<FolderEntry*>(constEntry);
         FolderNode* node = &root_;
         ForEachLevel(NameOf(entry), [&](std::string_view level, bool last) {
             node = Level(node, level);
@@ -123,8 +125,8 @@ bool IsFolderOrBelow(std::string_view name, std::string_view folder) {
 
 std::vector<FolderEntry*> FoldersAtOrBelow(const Archive& archive, std::string_view path) {
     std::vector<FolderEntry*> tree;
-    for (FolderEntry* entry = archive.folders; entry; entry = entry->next) {
-        if (IsFolderOrBelow(NameOf(entry), path)) tree.push_back(entry);
+    for (const FolderEntry* entry : archive.Folders()) {
+        if (IsFolderOrBelow(NameOf(entry), path)) tree.push_back(const_cast<FolderEntry*>(entry));
     }
     return tree;
 }

@@ -175,7 +175,7 @@ class ParallelVerify {
 bool VerifyArchive(const Archive& archive, unsigned threads, const VerifyReport& report,
                    const VerifyKeepGoing& keepGoing) {
     std::vector<const FileEntry*> files;
-    for (const FileEntry* file = archive.files; file; file = file->next) files.push_back(file);
+    for (const FileEntry* file : archive.Files()) files.push_back(file);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, files.size()));
     if (threads > 1) {

@@ -68,8 +68,8 @@ bool Store(Archive& archive, FolderEntry* folder, const std::string& name, DataB
 
 void PrintSizes(const Archive& archive) {
     uint64_t largest = 0, tables = 0;
-    for (const FolderEntry* d = archive.folders; d; d = d->next) tables += 1 + d->nameLength;
-    for (const FileEntry* f = archive.files; f; f = f->next) {
+    for (const FolderEntry* d : archive.Folders()) tables += 1 + d->nameLength;
+    for (const FileEntry* f : archive.Files()) {
         tables += 17 + f->nameLength;
         largest = std::max<uint64_t>(largest, f->storedSize);
     }

@@ -61,7 +61,7 @@ void BM_UndoDeleteFolderTree(benchmark::State& state) {
         state.ResumeTiming();
         Check(archive->History().Undo(), *archive, state);
     }
-    Check(archive->fileCount == 100000, *archive, state);
+    Check(archive->FileCount() == 100000, *archive, state);
 }
 BENCHMARK(BM_UndoDeleteFolderTree)->Unit(benchmark::kMillisecond);
 
@@ -74,7 +74,7 @@ void BM_RedoDeleteFolderTree(benchmark::State& state) {
         state.ResumeTiming();
         Check(archive->History().Redo(), *archive, state);
     }
-    Check(archive->fileCount == 80000, *archive, state);
+    Check(archive->FileCount() == 80000, *archive, state);
 }
 BENCHMARK(BM_RedoDeleteFolderTree)->Unit(benchmark::kMillisecond);
 

@@ -112,8 +112,8 @@ void BM_RemoveFolders(benchmark::State& state) {
         state.PauseTiming();
         std::unique_ptr<Archive> archive = MakeArchive(folders, FILES_PER_FOLDER);
         state.ResumeTiming();
-        while (archive->folders) archive->RemoveFolder(archive->folders);
-        benchmark::DoNotOptimize(archive->fileCount);
+        while (!archive->Folders().empty()) archive->RemoveFolder(*archive->Folders().begin());
+        benchmark::DoNotOptimize(archive->FileCount());
         state.PauseTiming();
         archive.reset();
         state.ResumeTiming();

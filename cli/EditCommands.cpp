@@ -51,7 +51,7 @@ int RunMkdir(const std::string& path, const std::string& typed, bool verbose) {
 void ReportTree(const Archive& archive, const std::vector<FolderEntry*>& tree,
                 std::string* report) {
     std::unordered_set<const FolderEntry*> inTree(tree.begin(), tree.end());
-    for (const FileEntry* file = archive.files; file; file = file->next) {
+    for (const FileEntry* file : archive.Files()) {
         if (inTree.count(file->folder)) {
             *report += "removed " + Display(FilePath(*file)) + "\n";
         }

@@ -75,7 +75,7 @@ class PathSelection {
     template <typename Pred>
     bool AddEach(Pred chosen) {
         bool any = false;
-        for (const FileEntry* f = archive_.files; f; f = f->next) {
+        for (const FileEntry* f : archive_.Files()) {
             if (!chosen(f)) continue;
             Take(f);
             any = true;
@@ -146,8 +146,9 @@ int RunExtract(const ExtractArgs& args) {
     } else if (args.haveFolder) {
         if (!SelectFolder(archive, args, &selection)) return EXIT_FAILED;
         scope = args.tree ? ExportScope::FolderTree : ExportScope::FolderFiles;
-        for (const FileEntry* f = archive.files; f && !args.tree; f = f->next) {
-            if (f->folder == selection.folder) selection.files.push_back(f);
+        if (!args.tree) {
+            for (const FileEntry* f : archive.FilesOf(selection.folder))
+                selection.files.push_back(f);
         }
     }
     ExportOptions options{args.directory, !args.flat, args.overwrite, args.type};

@@ -17,7 +17,7 @@ int RunInfo(const std::string& path) {
     if (!OpenArchive(archive, path)) return EXIT_FAILED;
     uint64_t original = 0;
     uint64_t stored = 0;
-    for (const FileEntry* file = archive.files; file; file = file->next) {
+    for (const FileEntry* file : archive.Files()) {
         original += file->originalSize;
         stored += file->storedSize;
     }
@@ -27,7 +27,7 @@ int RunInfo(const std::string& path) {
                   "signature: %s\nversion: %u\nfolders: %" PRIu32 "\nfiles: %" PRIu32
                   "\noriginal bytes: %" PRIu64 "\nstored bytes: %" PRIu64 "\n",
                   SignatureText(archive.signature), docp ? VERSION_DOCP : VERSION_NORK,
-                  archive.folderCount, archive.fileCount, original, stored);
+                  archive.FolderCount(), archive.FileCount(), original, stored);
     return WriteStdout(text) ? EXIT_DONE : EXIT_FAILED;
 }
 

@@ -35,13 +35,13 @@ void AppendNumber(std::string& out, int value) {
 // shows them. Built in one buffer: per-field stream output is far too slow for 100,000 files.
 std::string PlainListing(const Archive& archive) {
     std::unordered_map<const FolderEntry*, std::string> prefixes;
-    prefixes.reserve(archive.folderCount);
-    for (const FolderEntry* folder = archive.folders; folder; folder = folder->next) {
+    prefixes.reserve(archive.FolderCount());
+    for (const FolderEntry* folder : archive.Folders()) {
         prefixes[folder] = Display(NameOf(*folder)) + '\\';
     }
     std::string out;
-    out.reserve(size_t(archive.fileCount) * 72);
-    for (const FileEntry* file = archive.files; file; file = file->next) {
+    out.reserve(size_t(archive.FileCount()) * 72);
+    for (const FileEntry* file : archive.Files()) {
         if (file->folder) out += prefixes[file->folder];
         out += Display(NameOf(*file));
         out += '\t';
@@ -84,13 +84,13 @@ std::string JsonListing(const Archive& archive) {
     using Json = nlohmann::ordered_json;
     Json folders = Json::array();
     std::unordered_map<const FolderEntry*, std::string> names;
-    names.reserve(archive.folderCount);
-    for (const FolderEntry* folder = archive.folders; folder; folder = folder->next) {
+    names.reserve(archive.FolderCount());
+    for (const FolderEntry* folder : archive.Folders()) {
         std::string& name = names[folder] = Cp1252ToUtf8(NameOf(*folder));
         folders.push_back(Json{{"index", folder->index}, {"name", name}});
     }
     Json files = Json::array();
-    for (const FileEntry* file = archive.files; file; file = file->next) {
+    for (const FileEntry* file : archive.Files()) {
         files.push_back(Json{{"folder", file->folder ? names[file->folder] : std::string()},
                              {"name", Cp1252ToUtf8(NameOf(*file))},
                              {"offset", file->dataOffset},

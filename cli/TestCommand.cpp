@@ -24,7 +24,7 @@ int RunTest(const std::string& path) {
         if (fault != EntryFault::NONE || !name.empty()) ++unsound;
     };
     VerifyArchive(archive, 0, report);
-    std::string summary = std::to_string(archive.fileCount) + " files checked, " +
+    std::string summary = std::to_string(archive.FileCount()) + " files checked, " +
                           (unsound ? std::to_string(unsound) + " unsound" : "all sound") + "\n";
     if (!WriteStdout(summary)) return EXIT_FAILED;
     return unsound ? EXIT_PARTIAL : EXIT_DONE;

@@ -324,7 +324,7 @@ using FolderPaths = std::unordered_set<std::string, FoldedHash, FoldedEqual>;
 FolderPaths PathsWithFiles(const Archive& archive) {
     FolderPaths paths;
     const FolderEntry* last = nullptr;
-    for (const FileEntry* file = archive.files; file; file = file->next) {
+    for (const FileEntry* file : archive.Files()) {
         if (!file->folder || file->folder == last) continue;
         last = file->folder;
         std::string_view name(file->folder->name, file->folder->nameLength);
@@ -416,11 +416,11 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
     auto belongs = [prefix](const FolderEntry* folder) {
         return !prefix || IsFolderOrBelow({folder->name, folder->nameLength}, *prefix);
     };
-    observer_.SetStage(STAGE_EXPORTING, archive_.folderCount);
+    observer_.SetStage(STAGE_EXPORTING, archive_.FolderCount());
     if (run.UsesFolderNames()) {
-        observer_.SetStage(STAGE_CREATING_DIRECTORIES, archive_.folderCount);
+        observer_.SetStage(STAGE_CREATING_DIRECTORIES, archive_.FolderCount());
         FolderPaths withFiles;
-        for (const FolderEntry* folder = archive_.folders; folder; folder = folder->next) {
+        for (const FolderEntry* folder : archive_.Folders()) {
             if (belongs(folder)) {
                 observer_.SetAction(Cp1252ToUtf8(folder->name));
                 // The files at or below it fail one by one with this reason; a folder without
@@ -433,8 +433,8 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
             observer_.StepIt();
         }
     }
-    observer_.SetStage(STAGE_EXPORTING, archive_.fileCount);
-    for (const FileEntry* file = archive_.files; file; file = file->next) {
+    observer_.SetStage(STAGE_EXPORTING, archive_.FileCount());
+    for (const FileEntry* file : archive_.Files()) {
         bool inScope = !prefix || (file->folder && belongs(file->folder));
         bool goOn =
             inScope ? run.ExportEntry(file, file->folder) : run.Step(Cp1252ToUtf8(file->name));

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "archive/Codepage.h"
+#include "archive/EditHistory.h"
 #include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
 #include "transfer/DiskNames.h"
@@ -238,6 +239,9 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
         lastError_ = "cannot store file data: " + (why.empty() ? "no scratch file" : why);
         return false;
     }
+    // The whole run, the target folder included, is one step to undo.
+    EditStep editStep(archive_, "Import");
+    lastImported_.clear();
     run_ = std::make_unique<ImportRun>(archive_, observer_, settings_);
     request_ = &request;
     DataBuffer* first = run_->Pool().Take();
@@ -281,6 +285,7 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
     // The target folder made for the run stays only with something imported into it.
     bool madeTarget = folder && !request.intoRoot && target.folderIsImplicit;
     if (madeTarget && !changed_) archive_.RemoveFolder(folder);
+    editStep.SetName(StepName("Import", stats_.imported, lastImported_, "Files"));
     return !cancelled_;
 }
 
@@ -379,6 +384,7 @@ bool ImportEngine::StoreLoaded(ImportStep& step, FolderEntry* folder, const std:
     }
     ++stats_.imported;
     if (existing) ++stats_.replaced;
+    if (stats_.imported == 1) lastImported_ = name;
     changed_ = true;
     return Step();
 }

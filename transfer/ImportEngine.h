@@ -116,6 +116,7 @@ class ImportEngine {
     ImportStats stats_;
     std::vector<NamedFailure> failures_;
     bool changed_ = false;
+    std::string lastImported_;  // the first file stored by the run, to name its undo step
     bool cancelled_ = false;
 };
 

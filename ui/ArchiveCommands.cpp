@@ -43,7 +43,7 @@ void CMainFrame::OnTestArchive() {
     auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
     if (doc == nullptr) return;
     TestOutcome outcome;
-    outcome.files = doc->archive.fileCount;
+    outcome.files = doc->archive.FileCount();
     {
         // The progress window keeps every other window from taking input, so the archive stays
         // as it is while the workers read it.

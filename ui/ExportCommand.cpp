@@ -55,12 +55,12 @@ void Report(const varnex::ExportEngine& engine) {
 
 void CMainFrame::OnUpdateExport(CCmdUI* ui) {
     const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
-    ui->Enable(doc != nullptr && (doc->archive.fileCount != 0 || doc->archive.folderCount != 0));
+    ui->Enable(doc != nullptr && (doc->archive.FileCount() != 0 || doc->archive.FolderCount() != 0));
 }
 
 void CMainFrame::OnExport() {
     auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
-    if (doc == nullptr || (doc->archive.fileCount == 0 && doc->archive.folderCount == 0)) {
+    if (doc == nullptr || (doc->archive.FileCount() == 0 && doc->archive.FolderCount() == 0)) {
         AfxGetPrompts().Beep();
         return;
     }

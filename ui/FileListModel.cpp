@@ -91,7 +91,7 @@ void CFileListModel::Fill(const varnex::Archive* archive, const varnex::FolderEn
     beginResetModel();
     m_rows.clear();
     if (archive != nullptr && folder != IMPLICIT_FOLDER) {
-        for (const varnex::FileEntry* file = archive->files; file; file = file->next) {
+        for (const varnex::FileEntry* file : archive->Files()) {
             if (file->folder == folder) m_rows.push_back(MakeRow(file));
         }
         SortRows();

@@ -174,7 +174,10 @@ void CMainFrame::BuildMenus() {
 
     QMenu* edit = AddMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    fill(edit, {{ID_EDIT_FIND, "&Find in Archive..."},
+    fill(edit, {{ID_EDIT_UNDO, "&Undo"},
+                {ID_EDIT_REDO, "&Redo"},
+                {0, nullptr},
+                {ID_EDIT_FIND, "&Find in Archive..."},
                 {0, nullptr},
                 {ID_EDIT_INSERT_FOLDER, "Insert Folder"},
                 {ID_EDIT_RENAME_FOLDER, "Rename Folder"},
@@ -227,10 +230,14 @@ void CMainFrame::AddShortcuts() {
     for (const auto& [id, key] : keys) GetAction(id)->setShortcut(key);
     GetAction(ID_GO_PARENT_FOLDER)
         ->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)});
-    // Undo, cut, copy and paste have no handler: their keys are taken and do nothing.
+    GetAction(ID_EDIT_UNDO)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    GetAction(ID_EDIT_REDO)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // Cut, copy and paste have no handler: their keys are taken and do nothing.
     const std::pair<int, QList<QKeySequence>> unhandled[] = {
-        {ID_EDIT_UNDO,
-         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
         {ID_EDIT_CUT,
          {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
         {ID_EDIT_COPY,
@@ -341,8 +348,13 @@ bool CMainFrame::ShowFoundFile(const varnex::FileSearchEntry& entry,
     if (doc == nullptr || tree == nullptr || list == nullptr) return false;
     // The record may have been removed since the snapshot, and its memory reused: it counts
     // only while the archive's list holds it under the same name and folder.
-    const varnex::FileEntry* file = doc->archive.files;
-    while (file != nullptr && file != entry.file) file = file->next;
+    const varnex::FileEntry* file = nullptr;
+    for (const varnex::FileEntry* live : doc->archive.Files()) {
+        if (live == entry.file) {
+            file = live;
+            break;
+        }
+    }
     if (file == nullptr || std::string_view(file->name, file->nameLength) != entry.name) {
         return false;
     }

@@ -53,7 +53,7 @@ std::vector<PropertyRow> FileProperties(const varnex::Archive& archive,
 std::vector<PropertyRow> ArchiveProperties(varnex::Archive& archive) {
     std::uint64_t total = 0;
     std::uint64_t packed = 0;
-    for (const varnex::FileEntry* file = archive.files; file != nullptr; file = file->next) {
+    for (const varnex::FileEntry* file : archive.Files()) {
         total += file->originalSize;
         packed += file->storedSize;
     }
@@ -74,8 +74,8 @@ std::vector<PropertyRow> ArchiveProperties(varnex::Archive& archive) {
          QStringLiteral("\"%1\", version %2")
              .arg(QLatin1String(varnex::SignatureText(archive.signature)))
              .arg(docp ? varnex::VERSION_DOCP : varnex::VERSION_NORK)},
-        {QStringLiteral("Folders"), QStringLiteral("Folders:"), Count(archive.folderCount)},
-        {QStringLiteral("Files"), QStringLiteral("Files:"), Count(archive.fileCount)},
+        {QStringLiteral("Folders"), QStringLiteral("Folders:"), Count(archive.FolderCount())},
+        {QStringLiteral("Files"), QStringLiteral("Files:"), Count(archive.FileCount())},
         {QStringLiteral("Total"), QStringLiteral("Total size:"), ByteCountText(total)},
         {QStringLiteral("Packed"), QStringLiteral("Packed size:"), ByteCountText(packed)},
         {QStringLiteral("OnDisk"), QStringLiteral("Size on disk:"),

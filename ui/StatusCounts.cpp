@@ -23,9 +23,9 @@ QString FormatListBytes(std::uint64_t bytes) {
 
 ArchiveCounts CountArchive(const varnex::Archive& archive) {
     ArchiveCounts counts;
-    counts.files = archive.fileCount;
-    counts.folders = archive.folderCount;
-    for (const varnex::FileEntry* file = archive.files; file != nullptr; file = file->next) {
+    counts.files = archive.FileCount();
+    counts.folders = archive.FolderCount();
+    for (const varnex::FileEntry* file : archive.Files()) {
         counts.bytes += file->originalSize;
     }
     return counts;

@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
+#include "archive/ArchiveEdits.h"
 #include "archive/NameRules.h"
 #include "framework/FrameWnd.h"
 #include "framework/Resource.h"
@@ -143,6 +145,8 @@ CVarnexDoc* CVarnexView::GetVarnexDoc() const {
 }
 
 void CVarnexView::OnInitialUpdate() {
+    // Another archive: nothing of the rows shown before is kept.
+    m_selection->clear();
     Fill(nullptr);
 }
 
@@ -160,11 +164,49 @@ void CVarnexView::OnUpdate(CView* sender, std::intptr_t hint, void*) {
 void CVarnexView::Fill(const varnex::FolderEntry* folder) {
     CWaitCursor wait;
     // The filter belongs to one folder; a refill of the same folder (an edit, a save) keeps it.
-    if (folder != m_folder) m_filter->clear();
+    // A refill of the folder shown (an edit, an undo) keeps the rows that are still there
+    // selected; records keep their addresses, so the old pointers find them.
+    const bool same = folder == m_folder;
+    if (!same) m_filter->clear();
     m_folder = folder;
+    const std::vector<const varnex::FileEntry*> selected =
+        same ? GetSelectedFiles() : std::vector<const varnex::FileEntry*>();
+    const varnex::FileEntry* focused = same ? GetFocusedFile() : nullptr;
     const CVarnexDoc* doc = GetVarnexDoc();
     m_model->Fill(doc != nullptr ? &doc->archive : nullptr, folder);
-    CurrentView()->scrollToTop();
+    if (selected.empty() && focused == nullptr) {
+        CurrentView()->scrollToTop();
+        return;
+    }
+    Reselect(selected, focused);
+}
+
+void CVarnexView::Reselect(const std::vector<const varnex::FileEntry*>& files,
+                           const varnex::FileEntry* focused) {
+    const std::unordered_set<const varnex::FileEntry*> wanted(files.begin(), files.end());
+    const int lastColumn = m_model->columnCount() - 1;
+    QItemSelection selection;
+    int focusedRow = -1;
+    for (int row = 0, rows = m_model->rowCount(); row < rows; ++row) {
+        const varnex::FileEntry* file = m_model->FileAt(row);
+        if (file == focused) focusedRow = row;
+        if (wanted.count(file) == 0) continue;
+        // Neighbouring rows join one range, so 20,000 selected rows stay a few ranges.
+        if (!selection.isEmpty() && selection.last().bottom() == row - 1) {
+            selection.last() =
+                QItemSelectionRange(selection.last().topLeft(), m_model->index(row, lastColumn));
+        } else {
+            selection.select(m_model->index(row, 0), m_model->index(row, lastColumn));
+        }
+    }
+    m_selection->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (focusedRow < 0) {
+        CurrentView()->scrollToTop();
+        return;
+    }
+    const QModelIndex current = m_model->index(focusedRow, 0);
+    m_selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    CurrentView()->scrollTo(current);
 }
 
 QAbstractItemView* CVarnexView::CurrentView() const {
@@ -282,9 +324,11 @@ void CVarnexView::OnDeleteFiles() {
     const std::vector<int> rows = SelectedRows();
     if (doc == nullptr || rows.empty()) return;
     CWaitCursor wait;
-    for (const int row : rows) {
-        doc->archive.RemoveFile(const_cast<varnex::FileEntry*>(m_model->FileAt(row)));
-    }
+    std::vector<varnex::FileEntry*> files;
+    files.reserve(rows.size());
+    for (const int row : rows)
+        files.push_back(const_cast<varnex::FileEntry*>(m_model->FileAt(row)));
+    varnex::RemoveFiles(doc->archive, files);
     const int first = rows.front();
     m_model->RemoveRows(rows);
     // The focus stays where the first deleted row was.

@@ -85,6 +85,8 @@ class CVarnexView : public CView {
     [[nodiscard]] QAbstractItemView* CurrentView() const;
     [[nodiscard]] std::vector<int> SelectedRows() const;
     void Fill(const varnex::FolderEntry* folder);
+    void Reselect(const std::vector<const varnex::FileEntry*>& files,
+                  const varnex::FileEntry* focused);
     void OnSelectAllFiles();
     void OnRenameFile();
     void OnDeleteFiles();

@@ -1,10 +1,11 @@
 // The editor's two panes on large archives, offscreen: showing tree and root list after an
 // open, selecting a folder of many files, Select All and Delete File(s) of 20,000 rows; sorting
 // those rows by each column and filtering them by a typed key (each with its repaint), and Find
-// in Archive over all 100,000 files.
+// in Archive over all 100,000 files; Undo and Redo of deleting the folder of 20,000 files.
 // Scale 1 is 100,000 files in 10,000 folders with one folder of 20,000 files; scale 10 is ten
 // times all of it. Compare each "/10" real_time with its "/1" (at most 12 times); Select All
-// and Delete File(s) should stay below 500 ms, a sort below 100 ms, a filter keystroke below
+// and Delete File(s), and the Undo and the Redo of a folder's deletion, should stay below 500 ms,
+// a sort below 100 ms, a filter keystroke below
 // 50 ms and a search of all files below 200 ms.
 #include "GuiBench.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "app/VarnexDoc.h"
+#include "archive/ArchiveEdits.h"
 #include "archive/FileSearch.h"
 #include "framework/CmdTarget.h"
 #include "framework/Resource.h"
@@ -146,6 +148,40 @@ void BM_DeleteFiles20000(benchmark::State& state) {
     state.counters["left"] = static_cast<double>(editor.list->GetAllFiles().size());
 }
 BENCHMARK(BM_DeleteFiles20000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Undo (range(0) 1) or Redo (0) of deleting the folder of 20,000 files, the tree and the list
+// shown again; the other of the two runs untimed between.
+void BM_UndoDeleteFolder20000(benchmark::State& state) {
+    Editor& editor = Shared(1);
+    editor.Show();
+    editor.tree->SelectFolderPath(kBigFolder);
+    QCoreApplication::processEvents();
+    varnex::RemoveFolderTree(editor.doc->archive, kBigFolder);
+    editor.doc->UpdateAllViews(nullptr);
+    QCoreApplication::processEvents();
+    const bool undo = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo) editor.doc->StepHistory(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        editor.doc->StepHistory(undo);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (undo) editor.doc->StepHistory(false);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    editor.doc->StepHistory(true);
+    QCoreApplication::processEvents();
+    state.counters["files"] = editor.doc->archive.FileCount();
+}
+BENCHMARK(BM_UndoDeleteFolder20000)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("undo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Sorting the 20,000 rows by column range(0), each time in the other direction, with one row
 // selected (range(1) 0) or all of them (1), until the rows are painted.

@@ -80,7 +80,7 @@ TEST_F(DocumentTest, SavingTenFilesShowsEveryStageOnABarOfFourteenSteps) {
     EXPECT_EQ(Doc()->GetPathName(), Q(path));
     varnex::Archive reread;
     ASSERT_TRUE(reread.Open(path.c_str()));
-    EXPECT_EQ(reread.fileCount, 10u);
+    EXPECT_EQ(reread.FileCount(), 10u);
 }
 
 TEST_F(DocumentTest, AnArchiveWithFoldersButNoFilesIsSavedWithoutAProgressWindow) {
@@ -91,7 +91,7 @@ TEST_F(DocumentTest, AnArchiveWithFoldersButNoFilesIsSavedWithoutAProgressWindow
     EXPECT_TRUE(pumps.empty());
     varnex::Archive reread;
     ASSERT_TRUE(reread.Open(path.c_str()));
-    EXPECT_EQ(reread.folderCount, 2u);
+    EXPECT_EQ(reread.FolderCount(), 2u);
 }
 
 TEST_F(DocumentTest, AFailedSaveIsReportedAndTheDocumentStaysModified) {
@@ -106,7 +106,7 @@ TEST_F(DocumentTest, AFailedSaveIsReportedAndTheDocumentStaysModified) {
     EXPECT_TRUE(messages[0].contains("no-such-dir")) << messages[0].toStdString();
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(Doc()->archive.fileCount, 1u);
+    EXPECT_EQ(Doc()->archive.FileCount(), 1u);
 }
 
 // SaveModified's three answers, asked with the file's name.
@@ -136,7 +136,7 @@ TEST_F(DocumentTest, SaveModifiedSavesOnYesDropsOnNoAndStopsOnCancel) {
         if (rewritten) {
             varnex::Archive reread;
             ASSERT_TRUE(reread.Open(path.c_str()));
-            EXPECT_EQ(reread.fileCount, 2u);
+            EXPECT_EQ(reread.FileCount(), 2u);
         }
         Doc()->SetModifiedFlag(false);
     }
@@ -190,7 +190,7 @@ TEST_F(DocumentTest, AFailedOpenKeepsTheOpenArchiveAndSaysWhy) {
         EXPECT_EQ(Doc()->GetPathName(), Q(good));
         EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak");
         EXPECT_TRUE(Doc()->IsModified());
-        EXPECT_EQ(Doc()->archive.fileCount, 5u);
+        EXPECT_EQ(Doc()->archive.FileCount(), 5u);
         EXPECT_EQ(files->GetAllFiles().size(), 5u);
         EXPECT_EQ(
             varnex::test::Contents(Doc()->archive, Doc()->archive.FindFile("unsaved", nullptr)),
@@ -207,7 +207,7 @@ TEST_F(DocumentTest, AFailedOpenKeepsTheOpenArchiveAndSaysWhy) {
     EXPECT_TRUE(prompts.asked.empty()) << prompts.Messages().join("|").toStdString();
     varnex::Archive reread;
     ASSERT_TRUE(reread.Open(good.c_str()));
-    EXPECT_EQ(reread.fileCount, 5u);
+    EXPECT_EQ(reread.FileCount(), 5u);
     EXPECT_NE(ReadAll(good), before);
 }
 

@@ -30,8 +30,8 @@ TEST_F(AppTest, StartsWithAnEmptyUntitledArchiveWhenNothingIsNamedAndNothingIsRe
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_FILE_MRU_FILE1));
     ASSERT_NE(Doc(), nullptr);
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
-    EXPECT_EQ(Doc()->archive.fileCount, 0u);
-    EXPECT_EQ(Doc()->archive.folderCount, 0u);
+    EXPECT_EQ(Doc()->archive.FileCount(), 0u);
+    EXPECT_EQ(Doc()->archive.FolderCount(), 0u);
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(RecentFiles().isEmpty());
@@ -43,8 +43,8 @@ TEST_F(AppTest, StartsWithTheArchiveNamedOnTheCommandLine) {
     Drain();
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetPathName(), Q(path));
-    EXPECT_EQ(Doc()->archive.fileCount, 3u);
-    EXPECT_EQ(Doc()->archive.folderCount, 2u);
+    EXPECT_EQ(Doc()->archive.FileCount(), 3u);
+    EXPECT_EQ(Doc()->archive.FolderCount(), 2u);
     EXPECT_EQ(Frame()->windowTitle(), "Varnex - named.pak");
     EXPECT_EQ(RecentFiles(), QStringList{Q(path)});
     EXPECT_TRUE(prompts.asked.empty());
@@ -64,7 +64,7 @@ TEST_F(AppTest, WithoutAnArchiveReopensTheMostRecentOne) {
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());  // the reopen waits for the event loop
     Drain();
     EXPECT_EQ(Doc()->GetPathName(), Q(recent));
-    EXPECT_EQ(Doc()->archive.fileCount, 2u);
+    EXPECT_EQ(Doc()->archive.FileCount(), 2u);
     EXPECT_EQ(RecentFiles(), (QStringList{Q(recent), Q(older)}));
     EXPECT_TRUE(prompts.asked.empty());
 }
@@ -81,7 +81,7 @@ TEST_F(AppTest, AMostRecentArchiveThatIsGoneIsReportedAndLeavesTheListAndTheEmpt
     ASSERT_NE(Doc(), nullptr);
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
     EXPECT_EQ(Doc()->GetTitle(), "Untitled");
-    EXPECT_EQ(Doc()->archive.fileCount, 0u);
+    EXPECT_EQ(Doc()->archive.FileCount(), 0u);
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_TRUE(Frame()->isVisible());
 

@@ -172,13 +172,13 @@ std::string Contents(Archive& archive, const FileEntry* file) {
 
 std::vector<std::string> FolderNames(const Archive& archive) {
     std::vector<std::string> names;
-    for (FolderEntry* d = archive.folders; d; d = d->next) names.emplace_back(d->name);
+    for (const FolderEntry* d : archive.Folders()) names.emplace_back(d->name);
     return names;
 }
 
 std::vector<std::string> FilePaths(const Archive& archive) {
     std::vector<std::string> names;
-    for (FileEntry* f = archive.files; f; f = f->next) names.push_back(FilePath(*f));
+    for (const FileEntry* f : archive.Files()) names.push_back(FilePath(*f));
     return names;
 }
 
@@ -196,6 +196,14 @@ std::string NoiseBytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (char& c : s) c = char(gen());
     return s;
+}
+
+FileEntry* FirstFile(Archive& archive) {
+    return archive.Files().empty() ? nullptr : *archive.Files().begin();
+}
+
+FolderEntry* FirstFolder(Archive& archive) {
+    return archive.Folders().empty() ? nullptr : *archive.Folders().begin();
 }
 
 }  // namespace varnex::test

@@ -86,4 +86,9 @@ FileEntry* AddStored(Archive& archive, const char* name, const std::string& stor
 /// Bytes that zlib cannot shrink.
 [[nodiscard]] std::string NoiseBytes(size_t n, unsigned seed);
 
+/// The head of the archive's file list (the most recently inserted file), or none.
+[[nodiscard]] FileEntry* FirstFile(Archive& archive);
+/// The head of the archive's folder list, or none.
+[[nodiscard]] FolderEntry* FirstFolder(Archive& archive);
+
 }  // namespace varnex::test

@@ -187,7 +187,7 @@ std::vector<std::string> Probes() {
 void ExpectState(Archive& a, const std::vector<std::string>& listing, const char* what,
                  const char* step) {
     EXPECT_EQ(Listing(a), listing) << what << " of " << step;
-    EXPECT_EQ(a.fileCount + a.folderCount, listing.size()) << what << " of " << step;
+    EXPECT_EQ(a.FileCount() + a.FolderCount(), listing.size()) << what << " of " << step;
     ExpectIndexMatchesLists(a, Probes());
 }
 

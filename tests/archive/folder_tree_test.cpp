@@ -118,7 +118,7 @@ TEST(FolderTree, RebuildFollowsTheArchive) {
     Archive archive;
     MakeFolders(archive, {"old\\x"});
     FolderTree tree(archive);
-    archive.RemoveFolder(archive.folders);
+    archive.RemoveFolder(test::FirstFolder(archive));
     MakeFolders(archive, {"new"});
     tree.Build(archive);
     EXPECT_EQ(Dump(tree.Root()), "new");
@@ -167,7 +167,7 @@ TEST(FolderTree, RenameKeepsTheFilesWithTheirFolders) {
     ASSERT_EQ(RenameFolderTree(archive, "maps", "maps\\x"), nullptr);
     EXPECT_EQ(FilePaths(archive),
               (std::vector<std::string>{"top", "maps\\x\\deep\\y", "maps\\x\\x"}));
-    EXPECT_EQ(archive.FindFile("x", archive.FindFolder("maps\\x")), archive.files->next->next);
+    EXPECT_EQ(archive.FindFile("x", archive.FindFolder("maps\\x")), test::FirstFile(archive)->next->next);
 }
 
 TEST(FolderTree, RenameRefusalsChangeNothing) {
@@ -237,10 +237,10 @@ TEST(FolderTree, RemoveTakesEverythingBelowAndNoSiblingWithThePrefix) {
     EXPECT_EQ(FolderNames(archive), (std::vector<std::string>{"mapsold", "other"}));
     EXPECT_EQ(FilePaths(archive), (std::vector<std::string>{"maps", "other\\g4", "other\\f4",
                                                             "mapsold\\g3", "mapsold\\f3"}));
-    EXPECT_EQ(archive.fileCount, 5u);
-    EXPECT_EQ(archive.folderCount, 2u);
+    EXPECT_EQ(archive.FileCount(), 5u);
+    EXPECT_EQ(archive.FolderCount(), 2u);
     EXPECT_EQ(archive.FindFile("f3", archive.FindFolder("mapsold")),
-              archive.files->next->next->next->next);
+              test::FirstFile(archive)->next->next->next->next);
 }
 
 TEST(FolderTree, RemoveOfAnImpliedLevel) {

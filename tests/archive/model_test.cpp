@@ -33,8 +33,8 @@ TEST(Model, EmptyNamesAreNeverFoundOrInserted) {
     EXPECT_EQ(a.InsertFolder(""), nullptr);
     EXPECT_EQ(a.InsertFile("", nullptr), nullptr);
     EXPECT_EQ(a.InsertFile(nullptr, nullptr), nullptr);
-    EXPECT_EQ(a.folderCount, 1u);
-    EXPECT_EQ(a.fileCount, 0u);
+    EXPECT_EQ(a.FolderCount(), 1u);
+    EXPECT_EQ(a.FileCount(), 0u);
 }
 
 TEST(Model, FindFileMatchesTheFolderByIdentity) {
@@ -79,8 +79,8 @@ TEST(Model, InsertPutsRecordsAtTheHead) {
     a.InsertFile("1", nullptr);
     EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(FilePaths(a), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(a.folders->prev, nullptr);
-    EXPECT_EQ(a.folders->next->prev, a.folders);
+    EXPECT_EQ(test::FirstFolder(a)->prev, nullptr);
+    EXPECT_EQ(test::FirstFolder(a)->next->prev, test::FirstFolder(a));
 }
 
 TEST(Model, RemoveFolderTakesItsOwnFilesOnly) {
@@ -91,7 +91,7 @@ TEST(Model, RemoveFolderTakesItsOwnFilesOnly) {
     a.InsertFile("deep", sub);
     a.InsertFile("top", nullptr);
     EXPECT_EQ(a.RemoveFolder(maps), 1u);
-    EXPECT_EQ(a.fileCount, 2u);
+    EXPECT_EQ(a.FileCount(), 2u);
     EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"maps\\sub"}));
     EXPECT_EQ(FilePaths(a), (std::vector<std::string>{"top", "maps\\sub\\deep"}));
 }
@@ -105,10 +105,10 @@ TEST(Model, RemoveFileRelinksHeadMiddleAndTail) {
     EXPECT_EQ(first->next, c);
     EXPECT_EQ(c->prev, first);
     a.RemoveFile(first);
-    EXPECT_EQ(a.files, c);
+    EXPECT_EQ(test::FirstFile(a), c);
     EXPECT_EQ(c->prev, nullptr);
     EXPECT_EQ(a.RemoveFile(c), 0u);
-    EXPECT_EQ(a.files, nullptr);
+    EXPECT_EQ(test::FirstFile(a), nullptr);
 }
 
 TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
@@ -120,9 +120,9 @@ TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
     EXPECT_GT(a.scratchFile->Size(), 0);
     a.Reset();
     EXPECT_EQ(a.signature, SIGNATURE_DOCP);
-    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
-    EXPECT_EQ(a.folders, nullptr);
-    EXPECT_EQ(a.files, nullptr);
+    EXPECT_EQ(a.FolderCount() + a.FileCount(), 0u);
+    EXPECT_EQ(test::FirstFolder(a), nullptr);
+    EXPECT_EQ(test::FirstFile(a), nullptr);
     ASSERT_TRUE(a.scratchFile->IsOpen());
     EXPECT_EQ(a.scratchFile->Size(), 0);
     FileEntry* f = test::AddFile(a, nullptr, "again", "xyz");

@@ -16,15 +16,15 @@ namespace {
 using test::TempDir;
 
 // The look-ups as the plain list walk answers them.
-FolderEntry* WalkFolder(const Archive& a, const std::string& name) {
-    for (FolderEntry* d = a.folders; d; d = d->next) {
+FolderEntry* WalkFolder(Archive& a, const std::string& name) {
+    for (FolderEntry* d : a.Folders()) {
         if (!name.empty() && NamesEqual(d->name, name.c_str())) return d;
     }
     return nullptr;
 }
 
-FileEntry* WalkFile(const Archive& a, const std::string& name, const FolderEntry* folder) {
-    for (FileEntry* f = a.files; f; f = f->next) {
+FileEntry* WalkFile(Archive& a, const std::string& name, const FolderEntry* folder) {
+    for (FileEntry* f : a.Files()) {
         if (!name.empty() && f->folder == folder && NamesEqual(f->name, name.c_str())) return f;
     }
     return nullptr;
@@ -81,7 +81,7 @@ TEST(NameIndex, RemoveFolderTakesItsFilesOutOfTheIndex) {
     FileEntry* top = a.InsertFile("1", nullptr);
     EXPECT_EQ(a.FindFolder("gone"), gone);
     EXPECT_EQ(a.RemoveFolder(gone), 1u);
-    EXPECT_EQ(a.fileCount, 4u);
+    EXPECT_EQ(a.FileCount(), 4u);
     EXPECT_EQ(a.FindFolder("gone"), nullptr);
     EXPECT_EQ(a.FindFile("1", nullptr), top);
     for (const char* name : {"1", "2", "3"}) {
@@ -127,14 +127,14 @@ TEST(NameIndex, OpenAndResetStartAfresh) {
 
 // The clash queries as a walk over every record answers them.
 bool WalkFolderAtOrBelow(const Archive& a, const std::string& path) {
-    for (FolderEntry* d = a.folders; d; d = d->next) {
+    for (const FolderEntry* d : a.Folders()) {
         if (IsFolderOrBelow(d->name, path)) return true;
     }
     return false;
 }
 
 bool WalkFileOnLevels(const Archive& a, const std::string& path) {
-    for (FileEntry* f = a.files; f; f = f->next) {
+    for (const FileEntry* f : a.Files()) {
         std::string at = f->folder ? std::string(f->folder->name) + '\\' + f->name : f->name;
         if (IsFolderOrBelow(path, at)) return true;
     }
@@ -154,8 +154,8 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
     auto pick = [&](size_t n) { return size_t(random() % n); };
     Archive a;
     for (int step = 0; step < 3000; ++step) {
-        std::vector<FolderEntry*> folders = Records(a.folders);
-        std::vector<FileEntry*> files = Records(a.files);
+        std::vector<FolderEntry*> folders = Records(test::FirstFolder(a));
+        std::vector<FileEntry*> files = Records(test::FirstFile(a));
         folders.push_back(nullptr);  // the root
         const char* fileName = fileNames[pick(fileNames.size())].c_str();
         const char* folderName = folderNames[pick(folderNames.size())].c_str();
@@ -184,7 +184,7 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
                 a.Sort();  // reorders the lists, and with them which duplicate comes first
                 break;
         }
-        folders = Records(a.folders);
+        folders = Records(test::FirstFolder(a));
         folders.push_back(nullptr);
         for (const std::string& query : queries) {
             ASSERT_EQ(a.FindFolder(query.c_str()), WalkFolder(a, query)) << step << " " << query;

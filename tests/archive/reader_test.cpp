@@ -21,7 +21,7 @@ TEST(Reader, HeaderOnlyOpensEmpty) {
     raw.Header(0, 56, 0, 56);
     Archive a;
     EXPECT_EQ(OpenBytes(a, dir, raw.bytes()), "");
-    EXPECT_EQ(a.folderCount + a.fileCount, 0u);
+    EXPECT_EQ(a.FolderCount() + a.FileCount(), 0u);
     EXPECT_EQ(a.signature, SIGNATURE_DOCP);
     EXPECT_NE(a.sourceFile, nullptr);
 }
@@ -60,15 +60,15 @@ TEST(Reader, FollowsOffsetsInAnyLayout) {
     Archive a;
     ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
     EXPECT_EQ(test::FolderNames(a), (std::vector<std::string>{"zeta", "alpha\\beta"}));
-    EXPECT_EQ(a.folders->index, 1u);
-    EXPECT_EQ(a.folders->next->index, 2u);
+    EXPECT_EQ(test::FirstFolder(a)->index, 1u);
+    EXPECT_EQ(test::FirstFolder(a)->next->index, 2u);
     EXPECT_EQ(test::FilePaths(a),
               (std::vector<std::string>{"alpha\\beta\\b.txt", "root.bin", "zeta\\empty"}));
-    EXPECT_EQ(test::Contents(a, a.files), "hello");
-    EXPECT_EQ(test::Contents(a, a.files->next), "abc");
-    EXPECT_EQ(a.files->next->folder, nullptr);
-    EXPECT_STREQ(a.files->extension, "txt");
-    for (FileEntry* f = a.files; f; f = f->next) EXPECT_EQ(f->dataFile, a.sourceFile);
+    EXPECT_EQ(test::Contents(a, test::FirstFile(a)), "hello");
+    EXPECT_EQ(test::Contents(a, test::FirstFile(a)->next), "abc");
+    EXPECT_EQ(test::FirstFile(a)->next->folder, nullptr);
+    EXPECT_STREQ(test::FirstFile(a)->extension, "txt");
+    for (FileEntry* f : a.Files()) EXPECT_EQ(f->dataFile, a.sourceFile);
 }
 
 TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
@@ -83,12 +83,12 @@ TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
     Archive a;
     ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
     EXPECT_EQ(a.signature, SIGNATURE_NORK);
-    ASSERT_EQ(a.fileCount, 2u);
-    for (FileEntry* f = a.files; f; f = f->next) {
+    ASSERT_EQ(a.FileCount(), 2u);
+    for (FileEntry* f : a.Files()) {
         EXPECT_EQ(f->originalSize, f->storedSize);
         EXPECT_FALSE(f->IsCompressed());
     }
-    EXPECT_EQ(test::Contents(a, a.files->next), "ab");
+    EXPECT_EQ(test::Contents(a, test::FirstFile(a)->next), "ab");
 }
 
 // Each refusal says what is wrong and where, so that the editor and the tool can tell the user.
@@ -128,7 +128,7 @@ TEST(Reader, RefusesDamagedTablesSayingWhichAndWhere) {
         Archive a;
         std::string error = OpenBytes(a, dir, raw.bytes());
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
-        EXPECT_EQ(a.folderCount + a.fileCount, 0u) << c.what;
+        EXPECT_EQ(a.FolderCount() + a.FileCount(), 0u) << c.what;
         EXPECT_EQ(a.sourceFile, nullptr) << c.what;
     }
 }
@@ -169,9 +169,9 @@ TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
     good.Header(1, 56, 1, 58);
     good.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
     ASSERT_EQ(OpenBytes(a, dir, good.bytes()), "");
-    ASSERT_EQ(a.fileCount, 1u);
+    ASSERT_EQ(a.FileCount(), 1u);
     test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
-    const FileEntry* kept = a.files;
+    const FileEntry* kept = test::FirstFile(a);
     RawArchive cut;
     cut.Header(1, 56, 2, 58);
     cut.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "g", 0, 0, 0));
@@ -182,15 +182,15 @@ TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(a.Open(bad.c_str()));
         EXPECT_FALSE(a.LastError().empty());
-        EXPECT_EQ(a.fileCount, 2u);
-        EXPECT_EQ(a.folderCount, 1u);
-        EXPECT_EQ(a.files, kept);
+        EXPECT_EQ(a.FileCount(), 2u);
+        EXPECT_EQ(a.FolderCount(), 1u);
+        EXPECT_EQ(test::FirstFile(a), kept);
         EXPECT_NE(a.sourceFile, nullptr);
         EXPECT_EQ(test::FilePaths(a), (std::vector<std::string>{"stored", "d\\f"}));
-        EXPECT_EQ(test::Contents(a, a.files), "stored since the last save");
+        EXPECT_EQ(test::Contents(a, test::FirstFile(a)), "stored since the last save");
     }
     EXPECT_FALSE(a.Open(nullptr));
-    EXPECT_EQ(a.fileCount, 2u);
+    EXPECT_EQ(a.FileCount(), 2u);
 }
 
 // Every prefix of a real archive either opens or is refused, and nothing that opens reads
@@ -210,10 +210,10 @@ TEST(Reader, TruncationSweep) {
     for (size_t cut = 0; cut < full.size(); ++cut) {
         Archive a;
         if (!OpenBytes(a, dir, full.substr(0, cut)).empty()) {
-            EXPECT_EQ(a.fileCount + a.folderCount, 0u);
+            EXPECT_EQ(a.FileCount() + a.FolderCount(), 0u);
             continue;
         }
-        for (FileEntry* f = a.files; f; f = f->next) {
+        for (FileEntry* f : a.Files()) {
             DataBuffer buffer;
             if (a.ReadEntry(f, &buffer)) {
                 EXPECT_LE(uint64_t(f->dataOffset) + f->storedSize, cut);
@@ -231,9 +231,9 @@ TEST(Reader, ReadEntryRefusesABlockCutShort) {
     Archive a;
     ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
     DataBuffer buffer;
-    EXPECT_FALSE(a.ReadEntry(a.files, &buffer));
+    EXPECT_FALSE(a.ReadEntry(test::FirstFile(a), &buffer));
     EXPECT_TRUE(buffer.IsEmpty());
-    EXPECT_EQ(a.LoadEntry(a.files), nullptr);
+    EXPECT_EQ(a.LoadEntry(test::FirstFile(a)), nullptr);
 }
 
 }  // namespace

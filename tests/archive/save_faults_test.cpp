@@ -33,7 +33,7 @@ Expected Prepare(Archive& a, const std::string& source) {
 }
 
 void ExpectReadable(Archive& a, const Expected& expected, long k) {
-    EXPECT_EQ(a.fileCount, expected.size()) << "fault at call " << k;
+    EXPECT_EQ(a.FileCount(), expected.size()) << "fault at call " << k;
     for (const auto& [path, bytes] : expected) {
         FileEntry* f = FindFileByPath(a, path);
         ASSERT_NE(f, nullptr) << path << ", fault at call " << k;

@@ -51,7 +51,7 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
         ASSERT_NE(file, nullptr) << name;
     }
     std::vector<std::string> order;  // the file list's own order, which the report keeps
-    for (const FileEntry* file = archive.files; file; file = file->next)
+    for (const FileEntry* file : archive.Files())
         order.push_back(file->name);
 
     const std::vector<Reported> single = VerifyAll(archive, 1);

@@ -69,14 +69,14 @@ TEST(Writer, SortsFoldersByNameAndFilesByFolderThenName) {
     std::vector<std::string> folders = {"_under", "A", "b", "c"};
     EXPECT_EQ(test::FolderNames(a), folders);
     uint32_t n = 1;
-    for (FolderEntry* d = a.folders; d; d = d->next) EXPECT_EQ(d->index, n++);
+    for (FolderEntry* d : a.Folders()) EXPECT_EQ(d->index, n++);
     std::vector<std::string> files = {"Y", "zz", "A\\z", "b\\a", "c\\a", "c\\B"};
     EXPECT_EQ(test::FilePaths(a), files);
     Archive back;
     ASSERT_TRUE(back.Open((dir / "s.pak").c_str()));
     EXPECT_EQ(test::FolderNames(back), folders);
     EXPECT_EQ(test::FilePaths(back), files);
-    EXPECT_EQ(test::Contents(back, back.files->next->next), "2");
+    EXPECT_EQ(test::Contents(back, test::FirstFile(back)->next->next), "2");
 }
 
 TEST(Writer, WithOneFolderOnlyFilesAreReordered) {
@@ -148,7 +148,7 @@ TEST(Writer, SaveMovesRecordsToTheNewFileAndEmptiesTheScratchFile) {
     EXPECT_EQ(test::Contents(a, f), "second") << "reads from the scratch file before a save";
     ASSERT_TRUE(a.Save((dir / "one.pak").c_str(), nullptr, nullptr));
     EXPECT_EQ(a.scratchFile->Size(), 0);
-    for (FileEntry* e = a.files; e; e = e->next) EXPECT_EQ(e->dataFile, a.sourceFile);
+    for (FileEntry* e : a.Files()) EXPECT_EQ(e->dataFile, a.sourceFile);
     EXPECT_EQ(test::Contents(a, f), "second");
 
     // Save As: the first file stays as it was, and the records follow the new one.
@@ -196,7 +196,7 @@ TEST(Writer, SavesOntoItsOwnSourceAndKeepsPermissions) {
         << "no temporary file is left beside the archive";
     Archive back;
     ASSERT_TRUE(back.Open(path.c_str()));
-    EXPECT_EQ(back.fileCount, 2u);
+    EXPECT_EQ(back.FileCount(), 2u);
 }
 
 TEST(Writer, SavesThroughASymbolicLink) {
@@ -212,7 +212,7 @@ TEST(Writer, SavesThroughASymbolicLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     Archive back;
     ASSERT_TRUE(back.Open((dir / "real.pak").c_str()));
-    EXPECT_EQ(back.fileCount, 2u);
+    EXPECT_EQ(back.FileCount(), 2u);
 }
 
 // Only the sizes are set: the limit is checked before any data are read.

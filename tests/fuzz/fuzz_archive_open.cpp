@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (archive.ReadEntry(f, &buffer) && f->originalSize < (64u << 20))
             (void)buffer.Uncompress();
     }
-    if (files != archive.fileCount) abort();
+    if (files != archive.FileCount()) abort();
     std::string saved = scratch.dir + "/saved.pak";
     if (archive.Save(saved.c_str(), nullptr, nullptr)) {
         varnex::Archive back;
-        if (!back.Open(saved.c_str()) || back.fileCount != archive.fileCount ||
-            back.folderCount != archive.folderCount)
+        if (!back.Open(saved.c_str()) || back.fileCount != archive.FileCount() ||
+            back.folderCount != archive.FolderCount())
             abort();
     }
     return 0;

@@ -89,7 +89,7 @@ TEST_F(ExportTest, EachScopeWritesItsFilesUnderTheirFolderNames) {
         EXPECT_EQ(TreeContents(target), c.expected);
         EXPECT_TRUE(engine.Failures().empty());
         EXPECT_EQ(engine.Stats().written, c.expected.size());
-        uint32_t stepsDue = c.rows.empty() ? archive.fileCount : uint32_t(c.rows.size());
+        uint32_t stepsDue = c.rows.empty() ? archive.FileCount() : uint32_t(c.rows.size());
         EXPECT_EQ(progress.steps, stepsDue);
     }
 }
@@ -148,7 +148,7 @@ TEST_F(ExportTest, TypeFilterComparesTheWholeExtensionWithoutCase) {
     ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, options));
     EXPECT_EQ(TreeContents(target),
               (std::vector<std::string>{"Sky.Bmp=Sky.Bmp", "logo.bmp=logo.bmp"}));
-    EXPECT_EQ(engine.Stats().passedOver, archive.fileCount - 2);
+    EXPECT_EQ(engine.Stats().passedOver, archive.FileCount() - 2);
 }
 
 TEST_F(ExportTest, ExistingFilesAndDirectoriesAreLeftAloneWithoutOverwrite) {
@@ -379,7 +379,7 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
                 EXPECT_NE(f.reason.find(link + ": a symbolic link"), std::string::npos) << f.reason;
             }
             EXPECT_EQ(failed, c.failed);
-            EXPECT_EQ(engine.Stats().written, archive.fileCount - c.failed.size());
+            EXPECT_EQ(engine.Stats().written, archive.FileCount() - c.failed.size());
             EXPECT_EQ(ReadAll(target + "/mapsold/c.txt"), "in mapsold");
             continue;
         }

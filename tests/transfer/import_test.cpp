@@ -156,7 +156,7 @@ TEST_F(ImportTest, ReplacingKeepsTheEntrysSpelling) {
         ImportEngine engine(archive, observer, Sequential());
         ASSERT_TRUE(engine.ImportFiles(request, {gfx, false, "gfx"}));
         EXPECT_EQ(FilePaths(archive), std::vector<std::string>{"gfx\\readme.txt"});
-        EXPECT_EQ(Contents(archive, archive.files), replace ? "new" : "old");
+        EXPECT_EQ(Contents(archive, test::FirstFile(archive)), replace ? "new" : "old");
         EXPECT_EQ(engine.Stats().passedOver, replace ? 0u : 1u);
     }
 }
@@ -180,10 +180,10 @@ TEST_F(ImportTest, LevelZeroAndNorkArchivesStoreDataPlain) {
         request.level = c.level;
         ImportEngine engine(fresh, observer, Parallel());
         ASSERT_TRUE(engine.ImportFiles(request, {}));
-        ASSERT_NE(fresh.files, nullptr);
-        EXPECT_EQ(fresh.files->IsCompressed(), c.compressed);
-        EXPECT_EQ(fresh.files->originalSize, text.size());
-        EXPECT_EQ(Contents(fresh, fresh.files), text);
+        ASSERT_NE(test::FirstFile(fresh), nullptr);
+        EXPECT_EQ(test::FirstFile(fresh)->IsCompressed(), c.compressed);
+        EXPECT_EQ(test::FirstFile(fresh)->originalSize, text.size());
+        EXPECT_EQ(Contents(fresh, test::FirstFile(fresh)), text);
     }
 }
 
@@ -258,7 +258,7 @@ TEST_F(ImportTest, AFolderWithoutWindows1252NameIsAskedAboutAndPassedOver) {
     EXPECT_EQ(observer.questions, std::vector<std::string>{std::string(ERROR_INSERT_FOLDER) + " " +
                                                            tex + "/" + kJapanese});
     EXPECT_EQ(FindFileByPath(archive, "tex\\a.txt") != nullptr, true);
-    EXPECT_EQ(archive.fileCount, 5u);
+    EXPECT_EQ(archive.FileCount(), 5u);
 }
 
 TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
@@ -269,8 +269,8 @@ TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
     EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
     EXPECT_NE(engine.LastError().find("/proc"), std::string::npos) << engine.LastError();
     EXPECT_FALSE(engine.Changed());
-    EXPECT_EQ(cannotStore.folders, nullptr);
-    EXPECT_EQ(cannotStore.files, nullptr);
+    EXPECT_EQ(test::FirstFolder(cannotStore), nullptr);
+    EXPECT_EQ(test::FirstFile(cannotStore), nullptr);
     EXPECT_TRUE(observer.questions.empty());
 }
 
@@ -283,8 +283,8 @@ TEST_F(ImportTest, AnImpliedTargetThatCannotBeMadeImportsNothingAndSaysWhy) {
     EXPECT_FALSE(engine.ImportFiles(request, target));
     EXPECT_EQ(engine.LastError().rfind(ERROR_INSERT_FOLDER, 0), 0u) << engine.LastError();
     EXPECT_FALSE(engine.Changed());
-    EXPECT_EQ(archive.folders, nullptr) << "nothing goes into the root instead";
-    EXPECT_EQ(archive.files, nullptr);
+    EXPECT_EQ(test::FirstFolder(archive), nullptr) << "nothing goes into the root instead";
+    EXPECT_EQ(test::FirstFile(archive), nullptr);
 }
 
 TEST_F(ImportTest, CancellingThroughTheObserverStopsBetweenFiles) {

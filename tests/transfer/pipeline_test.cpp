@@ -90,7 +90,7 @@ TEST(PipelineKeepAlive, AnImportKeepsItsObserverAliveWhileAFileLoadsOnAWorker) {
     }
     EXPECT_GE(observer.keepAlives, 3);
     EXPECT_FALSE(observer.offThread);
-    EXPECT_EQ(archive.fileCount, 4u);
+    EXPECT_EQ(archive.FileCount(), 4u);
 }
 
 TEST(PipelineThrows, WhatAWorkThrowsReachesItsFinishAndTheRunGoesOn) {
@@ -141,7 +141,7 @@ TEST(PipelineThrows, AnAllocationFailureOnAWorkerIsAFailedEntryOfTheRun) {
         EXPECT_EQ(observer.reasons[i], "not enough memory");
     }
     EXPECT_EQ(observer.steps, 3u);
-    EXPECT_EQ(archive.fileCount, 0u);  // the folder stays: it was made before any file
+    EXPECT_EQ(archive.FileCount(), 0u);  // the folder stays: it was made before any file
 
     // An entry large enough to be streamed by its worker, which fails after opening the file.
     FileEntry* big = AddFile(archive, nullptr, "big.bin", std::string(2u << 20, 'z'), 1);

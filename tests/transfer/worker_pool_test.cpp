@@ -33,7 +33,7 @@ std::vector<Reported> Verify(const Archive& archive, unsigned threads) {
 // The archive's files in its own order, the order a check reports them in.
 std::vector<std::string> Names(const Archive& a) {
     std::vector<std::string> names;
-    for (const FileEntry* f = a.files; f; f = f->next) names.push_back(f->name);
+    for (const FileEntry* f : a.Files()) names.push_back(f->name);
     return names;
 }
 

@@ -221,7 +221,7 @@ TEST_F(FolderTreeTest, RenameFolderTakesEverythingBelowAlong) {
         EXPECT_NE(Archive().FindFolder(name), nullptr) << name;
     }
     EXPECT_EQ(Archive().FindFolder("maps"), nullptr);
-    EXPECT_EQ(Archive().FindFile("level.bzn", Archive().FindFolder("levels\\x")), Archive().files);
+    EXPECT_EQ(Archive().FindFile("level.bzn", Archive().FindFolder("levels\\x")), varnex::test::FirstFile(Archive()));
     EXPECT_EQ(Tree()->GetSelectedPath(), "levels");
     EXPECT_TRUE(Doc()->IsModified());
 

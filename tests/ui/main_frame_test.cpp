@@ -65,7 +65,7 @@ void DragHandle(QSplitter* splitter, int dx) {
 
 class MainFrameTest : public FrameTest {};
 
-TEST_F(MainFrameTest, ToolbarHoldsTheSeventeenButtonsInOrder) {
+TEST_F(MainFrameTest, ToolbarHoldsItsButtonsInOrder) {
     StartOn(SmallArchive);
     QToolBar* bar = Frame()->GetToolBar();
     std::vector<int> ids;
@@ -73,6 +73,9 @@ TEST_F(MainFrameTest, ToolbarHoldsTheSeventeenButtonsInOrder) {
     const std::vector<int> expected = {ID_FILE_NEW,
                                        ID_FILE_OPEN,
                                        ID_FILE_SAVE,
+                                       0,
+                                       ID_EDIT_UNDO,
+                                       ID_EDIT_REDO,
                                        0,
                                        ID_EDIT_INSERT_FOLDER,
                                        ID_EDIT_RENAME_FOLDER,
@@ -233,13 +236,13 @@ TEST_F(MainFrameTest, KeysRenameAndDeleteInTheActivePane) {
     EXPECT_TRUE(Editing());
     Press(Qt::Key_Delete);  // the editor's key while a name is edited
     EXPECT_EQ(List()->GetAllFiles().size(), 1U);
-    EXPECT_EQ(Doc()->archive.fileCount, 3U);
+    EXPECT_EQ(Doc()->archive.FileCount(), 3U);
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Editing());
 
     Press(Qt::Key_Delete);
     EXPECT_TRUE(List()->GetAllFiles().empty());
-    EXPECT_EQ(Doc()->archive.fileCount, 2U);
+    EXPECT_EQ(Doc()->archive.FileCount(), 2U);
     Drain();
     EXPECT_EQ(Frame()->GetPaneText(1), "2 Files");
 }

@@ -253,7 +253,7 @@ TEST_F(SortFilterTest, StatusCountsTheSelectionAndItsSize) {
         }
     });
     // Sizes after the save: the list counts what the records say.
-    for (varnex::FileEntry* file = Doc()->archive.files; file; file = file->next) {
+    for (varnex::FileEntry* file : Doc()->archive.Files()) {
         file->originalSize =
             std::string_view(file->name) < "file3" && std::string_view(file->name).size() == 5
                 ? 4096

@@ -346,7 +346,7 @@ TEST_F(TransferCommandsTest, CancelInTheProgressWindowStopsBetweenEntries) {
         if (++pumps == 3) dlg.findChild<QPushButton*>("cancelButton")->click();
     });
     Import({Q(disk / "many")}, false);
-    const uint32_t imported = Doc()->archive.fileCount - 7;
+    const uint32_t imported = Doc()->archive.FileCount() - 7;
     EXPECT_GT(imported, 0U);
     EXPECT_LT(imported, 200U);
     EXPECT_TRUE(Doc()->IsModified());
