@@ -85,6 +85,8 @@ void CFindDialog::BuildControls() {
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->header()->resizeSection(CFindResultsModel::NameColumn, 160);
     m_results->header()->resizeSection(CFindResultsModel::FolderColumn, 200);
+    m_results->header()->setSortIndicator(CFindResultsModel::NameColumn, Qt::AscendingOrder);
+    m_results->setSortingEnabled(true);
     m_results->installEventFilter(this);
     connect(m_results, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ShowResult(index.row()); });
@@ -152,25 +154,28 @@ void CFindDialog::Search() {
     m_stop = std::make_shared<std::atomic<bool>>(false);
     const unsigned generation = ++m_generation;
     m_searching = true;
-    m_pool.start([this, generation, query = Query(), snapshot = m_snapshot, stop = m_stop] {
+    m_pool.start([this, generation, query = Query(), snapshot = m_snapshot, stop = m_stop,
+                  column = m_model->SortColumn(), order = m_model->SortOrder()] {
         std::vector<std::uint32_t> found;
         if (!varnex::SearchFiles(*snapshot, query, *stop, &found)) return;
+        CFindResultsModel::SortFound(*snapshot, &found, column, order);
         // The dialog waits for this thread before it goes, so `this` is alive here.
         QMetaObject::invokeMethod(
             this,
-            [this, generation, found = std::move(found), snapshot]() mutable {
-                Finished(generation, std::move(found), std::move(snapshot));
+            [this, generation, found = std::move(found), snapshot, column, order]() mutable {
+                Finished(generation, std::move(found), std::move(snapshot), column, order);
             },
             Qt::QueuedConnection);
     });
 }
 
 void CFindDialog::Finished(unsigned generation, std::vector<std::uint32_t> found,
-                           std::shared_ptr<const varnex::FileSearchSnapshot> snapshot) {
+                           std::shared_ptr<const varnex::FileSearchSnapshot> snapshot, int column,
+                           Qt::SortOrder order) {
     if (generation != m_generation) return;
     m_searching = false;
     const auto count = found.size();
-    m_model->SetResults(std::move(snapshot), std::move(found));
+    m_model->SetResults(std::move(snapshot), std::move(found), column, order);
     m_status->setText(m_notice.isEmpty() ? QStringLiteral("%1 Files found").arg(FormatNumber(count))
                                          : m_notice);
     m_notice.clear();
