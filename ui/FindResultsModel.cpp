@@ -121,7 +121,13 @@ QVariant CFindResultsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CFindResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    // The size headings stand over their numbers, as in the file list.
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::Alignment(
+            (section >= SizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole) return {};
     static const char* const kHeaders[ColumnCount] = {"Name", "Folder", "Size", "Packed"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeaders[section])
                                                  : QVariant();

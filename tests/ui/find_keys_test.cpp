@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest/QTest>
@@ -26,6 +27,7 @@
 
 #include "FrameFixture.h"
 #include "archive/Archive.h"
+#include "archive/FileTypeTable.h"
 #include "framework/Resource.h"
 #include "ui/FileListModel.h"
 #include "ui/FindDialog.h"
@@ -296,7 +298,18 @@ TEST_F(FindKeysTest, FindResultsAreInNaturalOrderAndSortByTheClickedColumn) {
                           "f10|x02.txt", "[Root]|X10.txt", "F9|x10.txt"};
     EXPECT_EQ(shown(), byName);
 
+    // At the dialog's first size every column shows whole, the widest size included, with
+    // room left for a vertical scroll bar.
     QHeaderView* header = dialog->Results()->header();
+    const int scrollBar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int widest = dialog->Results()->fontMetrics().horizontalAdvance(
+        QString::fromStdString(varnex::FormatSize(0xffffffffu)));
+    EXPECT_LE(header->sectionPosition(CFindResultsModel::PackedColumn) + widest,
+              dialog->Results()->viewport()->width() - scrollBar);
+    for (const int column : {CFindResultsModel::SizeColumn, CFindResultsModel::PackedColumn}) {
+        EXPECT_GT(header->sectionSize(column), widest) << column;
+    }
+
     const auto click = [header](int column) {
         QTest::mouseClick(
             header->viewport(), Qt::LeftButton, Qt::NoModifier,
