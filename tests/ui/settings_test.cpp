@@ -3,6 +3,8 @@
 // asks only when asked to, and the window's layout coming back at the next start.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -147,6 +149,18 @@ TEST_F(SettingsTest, TheDialogShowsTheSettingsOkStoresThemAndCancelChangesNothin
         return IDOK;
     });
     EXPECT_TRUE(CVarnexSettings::Load(*app).viewCommand.isEmpty());
+
+    // A store that cannot be written (a directory where the file belongs, which stops root
+    // too) is said so, not taken as done.
+    const QString file = app->OpenProfile()->fileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    prompts.asked.clear();
+    RunSettings([](CSettingsDlg&) { return IDOK; });
+    EXPECT_EQ(
+        prompts.Messages(),
+        QStringList{QStringLiteral("ERROR: the settings could not be written to %1.").arg(file)});
+    ASSERT_TRUE(QDir(file).removeRecursively());
 }
 
 TEST_F(SettingsTest, TheImportDialogStartsAtTheChosenCompression) {
