@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include <algorithm>
+
 #include "app/VarnexSettings.h"
 #include "framework/WinApp.h"
 #include "ui/FileListModel.h"
@@ -74,8 +76,10 @@ void CMainFrame::RestoreWindowState() {
     if (!geometry.isEmpty()) (void)restoreGeometry(geometry);
     const QList<int> widths =
         SplitNumbers(app->GetProfileString(kSection, kColumns), CFileListModel::ColumnCount);
+    // A column narrower than a drag can make it could never be grabbed again.
+    const int narrowest = list->DetailsView()->header()->minimumSectionSize();
     for (int column = 0; column < widths.size(); ++column) {
-        list->DetailsView()->setColumnWidth(column, widths[column]);
+        list->DetailsView()->setColumnWidth(column, std::max(widths[column], narrowest));
     }
     const int style = app->GetProfileInt(kSection, kViewStyle, -1);
     if (style >= static_cast<int>(CVarnexView::ViewStyle::LargeIcons) &&
@@ -86,6 +90,8 @@ void CMainFrame::RestoreWindowState() {
     if (m_wndSplitter != nullptr) {
         m_pendingSplitterSizes =
             SplitNumbers(app->GetProfileString(kSection, kSplitter), m_wndSplitter->count());
+        // The file list is never given up: without it the sizes are not the window's.
+        if (m_pendingSplitterSizes.value(1) == 0) m_pendingSplitterSizes.clear();
     }
 }
 

@@ -283,6 +283,14 @@ TEST_F(SettingsTest, TheWindowComesBackAsItWasLeft) {
         app.reset();
         Drain();
     }
+    // Values edited by hand that would hide the list or leave a column no one can grab.
+    WriteRaw(QStringLiteral("Settings/RestoreWindow"), 1);
+    WriteRaw(QStringLiteral("Settings.Window/Splitter"), "200,0,500");
+    WriteRaw(QStringLiteral("Settings.Window/ColumnWidths"), "0,150,150,150,150");
+    StartOn(Build);
+    EXPECT_GT(Frame()->GetSplitter()->sizes().at(1), 0);
+    EXPECT_EQ(List()->DetailsView()->columnWidth(0),
+              List()->DetailsView()->header()->minimumSectionSize());
 }
 
 }  // namespace
