@@ -38,17 +38,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string UsageText() {
-    return "Usage: varnex [ARCHIVE.pak]\n"
-           "Varnex, an editor for the game's .pak archives.\n"
-           "\n"
-           "Opens ARCHIVE.pak, or without it the most recently used archive.\n"
-           "\n"
-           "Options:\n"
-           "  -h, --help     show this text and exit\n"
-           "      --version  show the version and exit\n"
-           "\n"
-           "Without a desktop session, use varnex-cli (varnex-cli --help).\n";
+std::string UsageText(const std::string& settingsFile) {
+    std::string text =
+        "Usage: varnex [ARCHIVE.pak]\n"
+        "Varnex, an editor for the game's .pak archives.\n"
+        "\n"
+        "Opens ARCHIVE.pak, or without it the most recently used archive.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this text and exit\n"
+        "      --version  show the version and exit\n"
+        "\n"
+        "Without a desktop session, use varnex-cli (varnex-cli --help).\n";
+    if (!settingsFile.empty())
+        text += "\nSettings and recent files are kept in " + settingsFile + "\n";
+    return text;
 }
 
 std::string VersionText() {

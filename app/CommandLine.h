@@ -14,8 +14,8 @@ struct CommandLine {
 
 /// Reads the arguments after the program name; --help and --version win over everything else.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& args);
-/// The text --help prints.
-[[nodiscard]] std::string UsageText();
+/// The text --help prints; it names `settingsFile` when one is given.
+[[nodiscard]] std::string UsageText(const std::string& settingsFile = {});
 /// The text --version prints.
 [[nodiscard]] std::string VersionText();
 

@@ -21,6 +21,11 @@ inline void DecodeNameText(std::string_view bytes, QChar* out) {
     return text;
 }
 
+/// The text of an archive name in double quotes, as messages show it.
+[[nodiscard]] inline QString QuotedNameText(std::string_view bytes) {
+    return QLatin1Char('"') + NameText(bytes) + QLatin1Char('"');
+}
+
 /// The archive bytes of a typed name; false when a character has no Windows-1252 form.
 [[nodiscard]] inline bool NameBytes(const QString& text, std::string* bytes) {
     return varnex::Utf8ToCp1252(text.toStdString(), bytes);

@@ -1,6 +1,8 @@
 #include "app/VarnexApp.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <cstdio>
 #include <string>
@@ -8,15 +10,26 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
+#include "app/SettingsDlg.h"
 #include "app/VarnexDoc.h"
+#include "app/VarnexSettings.h"
 #include "framework/DocTemplate.h"
 #include "framework/FrameWnd.h"
+#include "framework/Prompts.h"
 #include "framework/Resource.h"
+#include "framework/StringTable.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 
+namespace {
+
+const QString kRegistryKey = QStringLiteral("Corvane Software Development");
+
+}  // namespace
+
 CVarnexApp::CVarnexApp() {
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_SETTINGS, [this] { OnSettings(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
 }
@@ -24,10 +37,9 @@ CVarnexApp::CVarnexApp() {
 CVarnexApp::~CVarnexApp() = default;
 
 bool CVarnexApp::InitInstance() {
-    SetRegistryKey(QStringLiteral("Corvane Software Development"));
+    SetRegistryKey(kRegistryKey);
     LoadStdProfileSettings(RECENT_FILE_COUNT);
-    AddDocTemplate(
-        CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
+    AddDocTemplate(CSingleDocTemplate::Make<CVarnexDoc, CMainFrame, CLeftView>(IDR_MAINFRAME));
 
     std::vector<std::string> args;
     for (qsizetype i = 1; i < m_arguments.size(); ++i) {
@@ -67,4 +79,20 @@ int CVarnexApp::ExitInstance() {
 void CVarnexApp::OnAppAbout() {
     CAboutDlg dialog(m_pMainWnd);
     (void)dialog.DoModal();
+}
+
+void CVarnexApp::OnSettings() {
+    CSettingsDlg dialog(CVarnexSettings::Load(*this), m_pMainWnd);
+    if (dialog.DoModal() != IDOK) return;
+    if (!dialog.Result().Save(*this)) {
+        AfxMessageBox(QStringLiteral("ERROR: the settings could not be written to %1.")
+                          .arg(QDir::toNativeSeparators(OpenProfile()->fileName())),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+QString CVarnexApp::ProfileFileName() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kRegistryKey,
+                     AfxLoadString(AFX_IDS_APP_TITLE))
+        .fileName();
 }

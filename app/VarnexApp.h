@@ -17,6 +17,10 @@ class CVarnexApp : public CWinApp {
 
     /// Shows the About box.
     void OnAppAbout();
+    /// Settings: the dialog, and on OK its values stored in the profile.
+    void OnSettings();
+    /// The file that holds the profile (settings and recent files); needs no application.
+    [[nodiscard]] static QString ProfileFileName();
 
     /// The private temporary directory (ready once start-up has made it).
     [[nodiscard]] const varnex::PrivateTempDir& PrivateTempDirectory() const {

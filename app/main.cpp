@@ -1,6 +1,7 @@
 // The editor's entry point: answers --help and --version without a display, then runs the
 // application object.
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     const varnex::CommandLine line =
         varnex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (line.action == varnex::CommandLine::Action::Help) {
-        std::fputs(varnex::UsageText().c_str(), stdout);
+        const QByteArray settings = QFile::encodeName(CVarnexApp::ProfileFileName());
+        std::fputs(varnex::UsageText(settings.toStdString()).c_str(), stdout);
         return 0;
     }
     if (line.action == varnex::CommandLine::Action::Version) {

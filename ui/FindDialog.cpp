@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/NameText.h"
+#include "archive/FileTypeTable.h"
 #include "ui/FindResultsModel.h"
 #include "ui/StatusCounts.h"
 
@@ -32,7 +34,14 @@ CFindDialog::CFindDialog(QWidget* parent, ArchiveFn archive, ShowFn show)
     setModal(false);
     m_pool.setMaxThreadCount(1);
     BuildControls();
-    resize(560, 420);
+    // Wide enough for every column, the Packed one last included, beside a vertical scroll bar.
+    const QHeaderView* header = m_results->header();
+    int width = 2 * m_results->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    for (int column = 0; column < CFindResultsModel::ColumnCount; ++column) {
+        width += header->sectionSize(column);
+    }
+    resize(std::max(560, width), 420);
 }
 
 CFindDialog::~CFindDialog() {
@@ -71,7 +80,10 @@ void CFindDialog::BuildControls() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Name:"), m_pattern);
     form->addRow(QStringLiteral("&Type:"), m_type);
-    form->addRow(QStringLiteral("&Size:"), sizes);
+    // A label before a row of widgets needs its buddy named for its access key.
+    auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), this);
+    sizeLabel->setBuddy(m_minSize);
+    form->addRow(sizeLabel, sizes);
 
     m_model = new CFindResultsModel(this);
     m_results = new QTreeView(this);
@@ -85,6 +97,14 @@ void CFindDialog::BuildControls() {
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->header()->resizeSection(CFindResultsModel::NameColumn, 160);
     m_results->header()->resizeSection(CFindResultsModel::FolderColumn, 200);
+    // A size column holds the widest size there is, with the margins a cell keeps.
+    const int sizeWidth = m_results->fontMetrics().horizontalAdvance(
+                              QString::fromStdString(varnex::FormatSize(0xffffffffu))) +
+                          3 * m_results->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
+    m_results->header()->resizeSection(CFindResultsModel::SizeColumn, sizeWidth);
+    m_results->header()->resizeSection(CFindResultsModel::PackedColumn, sizeWidth);
+    m_results->header()->setSortIndicator(CFindResultsModel::NameColumn, Qt::AscendingOrder);
+    m_results->setSortingEnabled(true);
     m_results->installEventFilter(this);
     connect(m_results, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ShowResult(index.row()); });
@@ -152,25 +172,28 @@ void CFindDialog::Search() {
     m_stop = std::make_shared<std::atomic<bool>>(false);
     const unsigned generation = ++m_generation;
     m_searching = true;
-    m_pool.start([this, generation, query = Query(), snapshot = m_snapshot, stop = m_stop] {
+    m_pool.start([this, generation, query = Query(), snapshot = m_snapshot, stop = m_stop,
+                  column = m_model->SortColumn(), order = m_model->SortOrder()] {
         std::vector<std::uint32_t> found;
         if (!varnex::SearchFiles(*snapshot, query, *stop, &found)) return;
+        CFindResultsModel::SortFound(*snapshot, &found, column, order);
         // The dialog waits for this thread before it goes, so `this` is alive here.
         QMetaObject::invokeMethod(
             this,
-            [this, generation, found = std::move(found), snapshot]() mutable {
-                Finished(generation, std::move(found), std::move(snapshot));
+            [this, generation, found = std::move(found), snapshot, column, order]() mutable {
+                Finished(generation, std::move(found), std::move(snapshot), column, order);
             },
             Qt::QueuedConnection);
     });
 }
 
 void CFindDialog::Finished(unsigned generation, std::vector<std::uint32_t> found,
-                           std::shared_ptr<const varnex::FileSearchSnapshot> snapshot) {
+                           std::shared_ptr<const varnex::FileSearchSnapshot> snapshot, int column,
+                           Qt::SortOrder order) {
     if (generation != m_generation) return;
     m_searching = false;
     const auto count = found.size();
-    m_model->SetResults(std::move(snapshot), std::move(found));
+    m_model->SetResults(std::move(snapshot), std::move(found), column, order);
     m_status->setText(m_notice.isEmpty() ? QStringLiteral("%1 Files found").arg(FormatNumber(count))
                                          : m_notice);
     m_notice.clear();

@@ -70,7 +70,8 @@ class CFindDialog : public QDialog {
     [[nodiscard]] varnex::FileSearchQuery Query() const;
     void Search();
     void Finished(unsigned generation, std::vector<std::uint32_t> found,
-                  std::shared_ptr<const varnex::FileSearchSnapshot> snapshot);
+                  std::shared_ptr<const varnex::FileSearchSnapshot> snapshot, int column,
+                  Qt::SortOrder order);
 
     ArchiveFn m_archive;
     ShowFn m_show;

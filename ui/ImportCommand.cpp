@@ -6,11 +6,13 @@
 #include <QUrl>
 
 #include "app/VarnexDoc.h"
+#include "app/VarnexSettings.h"
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
 #include "transfer/ImportEngine.h"
+#include "transfer/dialogs/CompressionChoice.h"
 #include "transfer/dialogs/ImportDlg.h"
 #include "transfer/dialogs/ProgressObserver.h"
 #include "ui/LeftView.h"
@@ -60,6 +62,7 @@ void CMainFrame::RunImportDialog(const QStringList& dropped) {
     if (doc == nullptr) return;
     CImportDlg dlg(this);
     dlg.m_dropped = dropped;
+    dlg.m_compression = CompressionChoiceOf(CVarnexSettings::Current().compressionLevel);
     if (doc->selectedFolder != nullptr) dlg.m_target = 1;
     // A "NORK" archive is never compressed, however the dialog was opened.
     if (doc->archive.signature != varnex::SIGNATURE_DOCP) dlg.m_allowCompression = false;

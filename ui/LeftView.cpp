@@ -13,6 +13,7 @@
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
 #include "ui/ContextMenu.h"
+#include "ui/DeleteQuestion.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LabelEdit.h"
 
@@ -40,10 +41,6 @@ constexpr ContextCommand kTreeCommands[] = {
 
 std::string ChildPath(const std::string& parent, std::string_view name) {
     return parent.empty() ? std::string(name) : parent + '\\' + std::string(name);
-}
-
-QString Quoted(std::string_view bytes) {
-    return QLatin1Char('"') + NameText(bytes) + QLatin1Char('"');
 }
 
 }  // namespace
@@ -231,10 +228,10 @@ void CLeftView::OnInsertFolder() {
         }
     }
     if (const char* reason = varnex::CheckNewFolderPath(path, &doc->archive)) {
-        RefuseLabelLater(this,
-                         QStringLiteral("ERROR: Cannot insert a folder into %1: %2.")
-                             .arg(parent->IsRoot() ? QStringLiteral("[Root]") : Quoted(parentPath),
-                                  QString::fromUtf8(reason)));
+        RefuseLabelLater(
+            this, QStringLiteral("ERROR: Cannot insert a folder into %1: %2.")
+                      .arg(parent->IsRoot() ? QStringLiteral("[Root]") : QuotedNameText(parentPath),
+                           QString::fromUtf8(reason)));
         return;
     }
     if (doc->archive.InsertFolder(path.c_str()) == nullptr) return;
@@ -254,6 +251,7 @@ void CLeftView::OnDeleteFolder() {
     CVarnexDoc* doc = GetVarnexDoc();
     const varnex::FolderNode* node = SelectedNode();
     if (doc == nullptr || node == nullptr || node->IsRoot()) return;
+    if (!ConfirmDeleteFolder(doc->archive, *node)) return;
     CWaitCursor wait;
     const std::string parentPath = node->Parent()->Path();
     // The level's records, the records below it and all their files, in one pass.
@@ -263,7 +261,7 @@ void CLeftView::OnDeleteFolder() {
 
 QString CLeftView::ClashOf(const std::string& path) const {
     if (const varnex::FolderNode* folder = m_model->Tree().Find(path)) {
-        return QStringLiteral("the folder %1 exists").arg(Quoted(folder->Path()));
+        return QStringLiteral("the folder %1 exists").arg(QuotedNameText(folder->Path()));
     }
     const CVarnexDoc* doc = GetVarnexDoc();
     if (doc == nullptr) return {};
@@ -279,7 +277,7 @@ QString CLeftView::ClashOf(const std::string& path) const {
         const std::string name = cut == std::string::npos ? level : level.substr(cut + 1);
         if (const varnex::FileEntry* file = doc->archive.FindFile(name.c_str(), folder)) {
             return QStringLiteral("the file %1 exists")
-                .arg(Quoted(ChildPath(
+                .arg(QuotedNameText(ChildPath(
                     folder ? std::string(folder->name, folder->nameLength) : std::string(),
                     {file->name, file->nameLength})));
         }
@@ -306,7 +304,7 @@ bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& te
     }
     if (!refusal.isEmpty()) {
         RefuseLabelLater(this, QStringLiteral("ERROR: Cannot rename %1 to \"%2\": %3.")
-                                   .arg(Quoted(oldPath), text, refusal));
+                                   .arg(QuotedNameText(oldPath), text, refusal));
         return false;
     }
     const std::string newPath = ChildPath(node->Parent()->Path(), name);

@@ -104,6 +104,7 @@ int CMainFrame::OnCreate(CCreateContext& context) {
     CreateStatusBar(kIndicators);
     AddListStatus();
     AddShortcuts();
+    RestoreWindowState();
     PostCommand(ID_UPDATE_STATUS);
     return 0;
 }
@@ -186,7 +187,9 @@ void CMainFrame::BuildMenus() {
                 {0, nullptr},
                 {ID_EDIT_SELECT_ALL_FILES, "Select All Files"},
                 {ID_EDIT_RENAME_FILE, "Rename File"},
-                {ID_EDIT_DELETE_FILES, "Delete File(s)"}});
+                {ID_EDIT_DELETE_FILES, "Delete File(s)"},
+                {0, nullptr},
+                {ID_SETTINGS, "Se&ttings..."}});
 
     QMenu* view = AddMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("viewMenu"));

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's main window: menus and shortcuts, the toolbar, the status bar with the archive's
 // counts, and a splitter with the folder tree on the left and the file list on the right.
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,11 @@ class CMainFrame : public CFrameWnd {
     /// The status bar's text about the list's rows (selected, shown).
     [[nodiscard]] QString GetListStatusText() const;
 
+    /// Writes size, position, splitter, column widths, view style and preview to the profile.
+    void SaveWindowState();
+    /// Gives back what SaveWindowState wrote, when the settings ask for it.
+    void RestoreWindowState();
+
     /// Creates every missing directory level of `path`; true when it is a directory afterwards.
     static bool CreateDirectoryStructure(const QString& path);
 
@@ -87,6 +93,10 @@ class CMainFrame : public CFrameWnd {
     void dropEvent(QDropEvent* event) override;
     /// Checks the archive's file for another program's changes whenever the window turns active.
     bool event(QEvent* event) override;
+    /// Saves the window's layout, then closes as the frame does (asking to save the archive).
+    bool OnClose() override;
+    /// Gives the splitter the sizes restored at start, once it has its real width.
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildMenus();
@@ -109,4 +119,5 @@ class CMainFrame : public CFrameWnd {
     QLabel* m_listStatus = nullptr;  // the status bar's words about the list's rows
     QPointer<CFindDialog> m_findDialog;
     CPreviewPane* m_preview = nullptr;
+    QList<int> m_pendingSplitterSizes;  // restored, given to the splitter at the first show
 };

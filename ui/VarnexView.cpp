@@ -26,6 +26,7 @@
 #include "framework/WaitCursor.h"
 #include "framework/WinApp.h"
 #include "ui/ContextMenu.h"
+#include "ui/DeleteQuestion.h"
 #include "ui/FileCellDelegate.h"
 #include "ui/FileListModel.h"
 #include "ui/LabelEdit.h"
@@ -322,7 +323,7 @@ bool CVarnexView::OnEndLabelEdit(int row, const QString& text) {
 void CVarnexView::OnDeleteFiles() {
     CVarnexDoc* doc = GetVarnexDoc();
     const std::vector<int> rows = SelectedRows();
-    if (doc == nullptr || rows.empty()) return;
+    if (doc == nullptr || rows.empty() || !ConfirmDeleteFiles(GetSelectedFiles())) return;
     CWaitCursor wait;
     std::vector<varnex::FileEntry*> files;
     files.reserve(rows.size());

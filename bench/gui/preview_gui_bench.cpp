@@ -39,14 +39,18 @@ void Store(varnex::Archive& archive, const char* name, const QByteArray& bytes) 
     buffer->Release();
 }
 
-QByteArray Picture(const char* format) {
-    // Noise in the low bits keeps a PNG near its raw size: 1024 x 1024 x 4 bytes is 4 MiB.
-    QImage image(1024, 1024, QImage::Format_ARGB32);
+// A picture of just over 4 MiB in `format` (both store 3 bytes a pixel here: 1183 x 1183 x 3).
+// Noise in every channel keeps a PNG at its raw size; noise in one channel of a BMP leaves
+// zlib something to shrink, so that one is stored as a zlib stream.
+QByteArray Picture(const char* format, bool noiseEverywhere) {
+    QImage image(1183, 1183, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qRgba(x / 4, y / 4, random.bounded(256), 255);
+        for (int x = 0; x < image.width(); ++x) {
+            line[x] = noiseEverywhere ? 0xff000000u | random.bounded(1u << 24)
+                                      : qRgb(x / 5, y / 5, int(random.bounded(256u)));
+        }
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -83,8 +87,8 @@ struct Editor {
             varnex::FileEntry* file = archive.InsertFile(name, folders[i % folders.size()]);
             file->originalSize = file->storedSize = 0;
         }
-        Store(archive, "image.png", Picture("PNG"));
-        Store(archive, "image.bmp", Picture("BMP"));
+        Store(archive, "image.png", Picture("PNG", true));
+        Store(archive, "image.bmp", Picture("BMP", false));
         Store(archive, "text.txt", Text(1 << 20));
         Store(archive, "long.txt", Text(4 << 20));
         doc->AddView(tree);

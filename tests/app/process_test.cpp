@@ -58,8 +58,14 @@ TEST(EditorProcessTest, HelpAndVersionAnswerWithoutADisplay) {
     const std::string out = dir / "out.txt";
     EXPECT_EQ(WaitExit(Spawn({"--version"}, {}, out)), 0);
     EXPECT_EQ(ReadAll(out), std::string("Varnex Version ") + varnex::VERSION + "\n");
-    EXPECT_EQ(WaitExit(Spawn({"--help"}, {}, out)), 0);
+    // The help names the file that keeps the settings, wherever the desktop keeps them.
+    TempDir config;
+    EXPECT_EQ(WaitExit(Spawn({"--help"}, {"XDG_CONFIG_HOME=" + config.path()}, out)), 0);
     EXPECT_NE(ReadAll(out).find("Usage: varnex [ARCHIVE.pak]"), std::string::npos);
+    EXPECT_NE(ReadAll(out).find(config.path() + "/Corvane Software Development/Varnex.conf\n"),
+              std::string::npos)
+        << ReadAll(out);
+    EXPECT_TRUE(ListDir(config.path()).empty());  // named, not made
     EXPECT_TRUE(PakDirs(dir.path()).empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest/QTest>
@@ -25,6 +27,7 @@
 
 #include "FrameFixture.h"
 #include "archive/Archive.h"
+#include "archive/FileTypeTable.h"
 #include "framework/Resource.h"
 #include "ui/FileListModel.h"
 #include "ui/FindDialog.h"
@@ -261,6 +264,73 @@ TEST_F(FindKeysTest, TreeIsInNaturalOrder) {
     for (int row = 0; row < model->rowCount(root); ++row)
         top << model->index(row, 0, root).data().toString();
     EXPECT_EQ(top, (QStringList{"maps", "maps2", "maps10"}));
+}
+
+TEST_F(FindKeysTest, FindResultsAreInNaturalOrderAndSortByTheClickedColumn) {
+    StartOn([](varnex::Archive& archive) {
+        varnex::FolderEntry* f10 = archive.InsertFolder("f10");
+        varnex::FolderEntry* f9 = archive.InsertFolder("F9");
+        // Inserted at the list's head: the archive's own order is the reverse of this.
+        const std::pair<const char*, varnex::FolderEntry*> files[] = {
+            {"x2.txt", nullptr}, {"X10.txt", nullptr}, {"x1.txt", f10},
+            {"x10.txt", f9},     {"x1.txt", f9},       {"x02.txt", f10}};
+        std::size_t size = 1000;
+        for (const auto& [name, folder] : files) {
+            varnex::test::AddFile(archive, folder, name, std::string(size, 'x'));
+            size += 1000;
+        }
+    });
+    CFindDialog* dialog = OpenFind();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->PatternField(), "x");
+    const auto shown = [dialog] {
+        EXPECT_TRUE(WaitFor([dialog] { return !dialog->Searching(); }));
+        Names rows;
+        const CFindResultsModel* model = dialog->ResultsModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            rows.push_back(model->index(row, 1).data().toString().toStdString() + "|" +
+                           model->index(row, 0).data().toString().toStdString());
+        }
+        return rows;
+    };
+    // Names naturally with case ignored ("x02" and "x2" alike), then the folder naturally.
+    const Names byName = {"F9|x1.txt",   "f10|x1.txt",     "[Root]|x2.txt",
+                          "f10|x02.txt", "[Root]|X10.txt", "F9|x10.txt"};
+    EXPECT_EQ(shown(), byName);
+
+    // At the dialog's first size every column shows whole, the widest size included, with
+    // room left for a vertical scroll bar.
+    QHeaderView* header = dialog->Results()->header();
+    const int scrollBar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int widest = dialog->Results()->fontMetrics().horizontalAdvance(
+        QString::fromStdString(varnex::FormatSize(0xffffffffu)));
+    EXPECT_LE(header->sectionPosition(CFindResultsModel::PackedColumn) + widest,
+              dialog->Results()->viewport()->width() - scrollBar);
+    for (const int column : {CFindResultsModel::SizeColumn, CFindResultsModel::PackedColumn}) {
+        EXPECT_GT(header->sectionSize(column), widest) << column;
+    }
+
+    const auto click = [header](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    // The current row stays on its file through a new order.
+    dialog->Results()->setCurrentIndex(dialog->ResultsModel()->index(3, 0));
+    click(CFindResultsModel::FolderColumn);
+    EXPECT_EQ(shown(), (Names{"[Root]|x2.txt", "[Root]|X10.txt", "F9|x1.txt", "F9|x10.txt",
+                              "f10|x1.txt", "f10|x02.txt"}));
+    EXPECT_EQ(dialog->Results()->currentIndex().row(), 5);
+    click(CFindResultsModel::SizeColumn);
+    EXPECT_EQ(shown(), (Names{"[Root]|x2.txt", "[Root]|X10.txt", "f10|x1.txt", "F9|x10.txt",
+                              "F9|x1.txt", "f10|x02.txt"}));
+    click(CFindResultsModel::SizeColumn);
+    const Names bySizeDown = {"f10|x02.txt", "F9|x1.txt",      "F9|x10.txt",
+                              "f10|x1.txt",  "[Root]|X10.txt", "[Root]|x2.txt"};
+    EXPECT_EQ(shown(), bySizeDown);
+    // A new search keeps the chosen order.
+    dialog->PatternField()->setText("*.txt");
+    EXPECT_EQ(shown(), bySizeDown);
 }
 
 TEST_F(FindKeysTest, BackspaceAltUpEnterAndSelectAllMoveBetweenFolders) {

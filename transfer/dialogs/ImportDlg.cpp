@@ -16,27 +16,8 @@
 #include <new>
 
 #include "framework/Prompts.h"
+#include "transfer/dialogs/CompressionChoice.h"
 #include "transfer/dialogs/DialogControls.h"
-
-namespace {
-
-struct Compression {
-    const char* text;
-    int level;
-};
-
-// The compression items in their order; the index of the chosen one gives the level.
-constexpr Compression kCompression[] = {
-    {"Don't compress data", 0},
-    {"Fastest compression (Level 1)", 1},
-    {"Fast compression (Level 3)", 3},
-    {"Medium compression (Level 5)", 5},
-    {"Default compression (Level 6)", -1},
-    {"High compression (Level 7)", 7},
-    {"Best compression (Level 9)", 9},
-};
-
-}  // namespace
 
 CImportDlg::CImportDlg(QWidget* parent) : CDialog(parent) {
     setObjectName(QStringLiteral("importDialog"));
@@ -57,9 +38,7 @@ void CImportDlg::BuildControls() {
     m_compressionCombo = new QComboBox(options);
     m_compressionCombo->setObjectName(QStringLiteral("compressionCombo"));
     m_compressionCombo->setAccessibleName(QStringLiteral("Compression"));
-    for (const Compression& item : kCompression) {
-        m_compressionCombo->addItem(QString::fromUtf8(item.text));
-    }
+    FillCompressionChoices(m_compressionCombo);
     m_targetButtons = {new QRadioButton(QStringLiteral(" import into [&Root] folder "), options),
                        new QRadioButton(QStringLiteral(" import into s&elected folder "), options)};
     m_targetButtons[0]->setObjectName(QStringLiteral("rootTarget"));
@@ -196,6 +175,5 @@ void CImportDlg::OnOK() {
 }
 
 int CImportDlg::GetCompressionLevel() const {
-    if (m_compression < 0 || m_compression >= int(std::size(kCompression))) return -1;
-    return kCompression[m_compression].level;
+    return CompressionLevelOfChoice(m_compression);
 }

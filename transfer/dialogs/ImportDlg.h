@@ -1,6 +1,7 @@
 #pragma once
 // "PAK Import": the files and directories to import, the compression level, the target folder
-// and two options. Keeps no settings between runs; dropped paths are listed when it opens.
+// and two options. Keeps no settings between runs (its caller sets the compression it starts
+// with); dropped paths are listed when it opens.
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +41,7 @@ class CImportDlg : public CDialog {
     int m_includeSubfolders = 0;
     int m_replaceExisting = 0;
     int m_target = 0;       ///< 0: the root, 1: the selected folder
-    int m_compression = 4;  ///< index of the compression item
+    int m_compression = 4;  ///< index of the compression item (CompressionChoice.h)
     bool m_allowCompression = true;
     QStringList m_dropped;                ///< paths listed when the dialog opens
     std::vector<std::string> m_fileList;  ///< after OK: the listed disk paths, in list order

@@ -1,0 +1,57 @@
+#include "ui/DeleteQuestion.h"
+
+#include <QString>
+
+#include <unordered_set>
+
+#include "app/NameText.h"
+#include "app/VarnexSettings.h"
+#include "archive/Archive.h"
+#include "archive/FolderTree.h"
+#include "framework/Prompts.h"
+#include "ui/StatusCounts.h"
+
+namespace {
+
+bool Ask(const QString& question) {
+    if (!CVarnexSettings::Current().confirmDelete) return true;
+    return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The files of the folder records at `node` and below, in one pass over the archive's files.
+std::size_t CountFilesBelow(const varnex::Archive& archive, const varnex::FolderNode& node) {
+    std::unordered_set<const varnex::FolderEntry*> folders;
+    std::vector<const varnex::FolderNode*> pending{&node};
+    while (!pending.empty()) {
+        const varnex::FolderNode* level = pending.back();
+        pending.pop_back();
+        folders.insert(level->Entries().begin(), level->Entries().end());
+        pending.insert(pending.end(), level->Children().begin(), level->Children().end());
+    }
+    std::size_t count = 0;
+    for (const varnex::FileEntry* file : archive.Files()) count += folders.count(file->folder);
+    return count;
+}
+
+}  // namespace
+
+bool ConfirmDeleteFiles(const std::vector<const varnex::FileEntry*>& files) {
+    if (files.empty()) return true;
+    const QString question =
+        files.size() == 1 ? QStringLiteral("Delete %1?")
+                                .arg(QuotedNameText({files[0]->name, files[0]->nameLength}))
+                          : QStringLiteral("Delete %1 files?").arg(FormatNumber(files.size()));
+    return Ask(question);
+}
+
+bool ConfirmDeleteFolder(const varnex::Archive& archive, const varnex::FolderNode& node) {
+    if (!CVarnexSettings::Current().confirmDelete) return true;
+    const std::size_t files = CountFilesBelow(archive, node);
+    const QString folder = QuotedNameText(node.Path());
+    if (files == 0 && node.Children().empty()) {
+        return Ask(QStringLiteral("Delete the folder %1?").arg(folder));
+    }
+    return Ask(QStringLiteral("Delete the folder %1 and everything in it (%2)?")
+                   .arg(folder, files == 1 ? QStringLiteral("1 file")
+                                           : QStringLiteral("%1 files").arg(FormatNumber(files))));
+}

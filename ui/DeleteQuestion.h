@@ -1,0 +1,15 @@
+#pragma once
+// The question deleting asks first when the settings want it: "Delete 3 files?".
+#include <vector>
+
+namespace varnex {
+class Archive;
+class FolderNode;
+struct FileEntry;
+}  // namespace varnex
+
+/// Asks whether to delete `files` when the settings want deletions confirmed; true when the
+/// deletion goes ahead (asked and answered Yes, or not asked).
+bool ConfirmDeleteFiles(const std::vector<const varnex::FileEntry*>& files);
+/// The same for the folder `node` of `archive` with everything below it.
+bool ConfirmDeleteFolder(const varnex::Archive& archive, const varnex::FolderNode& node);
