@@ -148,7 +148,21 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractItemModel::flags(index);
     const varnex::FolderNode* node = NodeAt(index);
     if (node != nullptr && !node->IsRoot()) flags |= Qt::ItemIsEditable;
+    if (node != nullptr && !node->IsRoot() && m_drag) flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList CFolderTreeModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CFolderTreeModel::mimeData(const QModelIndexList& indexes) const {
+    const varnex::FolderNode* node = indexes.isEmpty() ? nullptr : NodeAt(indexes.front());
+    return node != nullptr && !node->IsRoot() && m_drag ? m_drag(node) : nullptr;
+}
+
+Qt::DropActions CFolderTreeModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
