@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/VarnexDoc.h"
+#include "ui/FileListModel.h"
 #include "ui/LeftView.h"
 #include "ui/VarnexView.h"
 
