@@ -249,6 +249,17 @@ TEST_F(MoveTest, DropsOntoTheTreeMoveAndNeverExtract) {
         EXPECT_TRUE(DragOnto(QEvent::DragMove, &rows, "mapsold"));
         EXPECT_TRUE(DragOnto(QEvent::Drop, &rows, "mapsold"));
         EXPECT_EQ(rows.ExtractedInto(), "");
+        // Dropped elsewhere in the window, the rows are neither extracted nor imported.
+        const QPoint corner(5, 5);
+        QDragEnterEvent enter(corner, Qt::CopyAction | Qt::MoveAction, &rows, Qt::LeftButton,
+                              Qt::NoModifier);
+        QDropEvent drop(corner, Qt::CopyAction | Qt::MoveAction, &rows, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(Frame(), &enter);
+        QApplication::sendEvent(Frame(), &drop);
+        Drain();
+        EXPECT_EQ(rows.ExtractedInto(), "");
+        EXPECT_TRUE(prompts.asked.empty());
     }
     EXPECT_EQ(Rows(), Names{"c.txt"});
     EXPECT_NE(Archive().FindFile("a.txt", Archive().FindFolder("mapsold")), nullptr);
