@@ -28,6 +28,8 @@ class CFolderTreeModel : public QAbstractItemModel {
     void Rebuild(const varnex::Archive* archive);
     /// Sets what an edit of a label calls.
     void SetRenameHandler(RenameFn handler) { m_rename = std::move(handler); }
+    /// Marks the item a drag would drop onto (none: no item).
+    void SetDropTarget(const varnex::FolderNode* node);
     /// Lets folder items ("[Root]" not) be dragged, carrying what `handler` makes.
     void SetDragHandler(DragFn handler) { m_drag = std::move(handler); }
 
@@ -64,4 +66,5 @@ class CFolderTreeModel : public QAbstractItemModel {
     std::unordered_map<const varnex::FolderNode*, Item> m_items;
     RenameFn m_rename;
     DragFn m_drag;
+    const varnex::FolderNode* m_dropTarget = nullptr;
 };

@@ -216,6 +216,9 @@ bool CLeftView::eventFilter(QObject* watched, QEvent* event) {
          event->type() == QEvent::Drop)) {
         return OnDragEvent(static_cast<QDropEvent*>(event));
     }
+    if (watched == m_tree->viewport() && event->type() == QEvent::DragLeave) {
+        m_model->SetDropTarget(nullptr);
+    }
     // Enter opens the selected folder as a file manager does: its files take the focus. Not
     // the Enter that ends a label's editor, which the editor passes on to the tree.
     if (watched == m_tree && event->type() == QEvent::KeyPress &&
@@ -401,10 +404,12 @@ bool CLeftView::OnDragEvent(QDropEvent* event) {
     // Not onto the dragged folder itself or a folder below it.
     if (node == nullptr ||
         (data->IsFolder() && varnex::IsFolderOrBelow(node->Path(), data->FolderPath()))) {
+        m_model->SetDropTarget(nullptr);
         event->ignore();
         return true;
     }
     event->accept();
+    m_model->SetDropTarget(event->type() == QEvent::Drop ? nullptr : node);
     if (event->type() != QEvent::Drop) return true;
     // The move waits until the drag is over: the dragging view still works on its rows.
     const std::string target = node->Path();
