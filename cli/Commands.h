@@ -20,6 +20,7 @@ void RegisterTest(CLI::App& app, int& exitCode);
 void RegisterMkdir(CLI::App& app, int& exitCode);
 void RegisterRm(CLI::App& app, int& exitCode);
 void RegisterRename(CLI::App& app, int& exitCode);
+void RegisterMv(CLI::App& app, int& exitCode);
 void RegisterExtract(CLI::App& app, int& exitCode);
 void RegisterAdd(CLI::App& app, int& exitCode);
 

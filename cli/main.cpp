@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     RegisterMkdir(app, exitCode);
     RegisterRm(app, exitCode);
     RegisterRename(app, exitCode);
+    RegisterMv(app, exitCode);
     RegisterExtract(app, exitCode);
     RegisterAdd(app, exitCode);
     if (!CheckVerb(app, argc, argv)) return EXIT_FAILED;

@@ -18,9 +18,24 @@ _varnex_cli_offer() {
     mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
 }
 
+# Prints the paths inside archive $2 that begin with $3 and go one level further ('/' between
+# levels, a folder ending in '/'), as program $1 lists them: the files, and the folders of the
+# JSON listing, which also knows folders without files.
+_varnex_cli_archive_paths() {
+    {
+        "$1" list -- "$2"
+        "$1" list --json -- "$2" | grep -oE '"index":[0-9]+,"name":"([^"\\]|\\.)*"' |
+            sed -E 's/^"index":[0-9]+,"name":"(.*)"$/\1\//; s/\\\\/\\/g'
+    } 2>/dev/null | awk -F '\t' -v cur="$3" '
+        function offer(path) { if (index(path, cur) == 1 && substr(path, length(cur) + 1) !~ /\/./) print path }
+        { path = $1; gsub(/\\/, "/", path); offer(path)
+          while (sub(/\/[^\/]*$/, "", path)) offer(path "/") }' | sort -u
+}
+
 _varnex_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local program=${COMP_WORDS[0]} verb="" i word help entry positional=0 names=() values=()
+    local archive=""
     [[ -x $program ]] || program=varnex-cli
     COMPREPLY=()
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -59,6 +74,7 @@ _varnex_cli() {
         if [[ $word == -* ]]; then
             for entry in "${values[@]}"; do [[ $word == "$entry" ]] && { ((++i)); break; }; done
         else
+            [[ -n $archive ]] || archive=$word
             ((positional++))
         fi
     done
@@ -72,6 +88,12 @@ _varnex_cli() {
         SOURCE)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            ;;
+        # Paths inside the archive named before: its files, and its folders to go on typing in.
+        SRC | DEST | PATH | OLD)
+            [[ -n $archive ]] || return 0
+            compopt -o filenames -o nospace 2>/dev/null
+            mapfile -t COMPREPLY < <(_varnex_cli_archive_paths "$program" "$archive" "$cur")
             ;;
     esac
     return 0

@@ -300,7 +300,31 @@ QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == NameColumn) flags |= Qt::ItemIsEditable;
+    if (index.isValid() && m_drag) flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList CFileListModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CFileListModel::mimeData(const QModelIndexList& indexes) const {
+    if (!m_drag) return nullptr;
+    // Every cell of a row comes; the rows go in their shown order.
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<const varnex::FileEntry*> files;
+    for (const int row : rows) {
+        if (const varnex::FileEntry* file = FileAt(row)) files.push_back(file);
+    }
+    return files.empty() ? nullptr : m_drag(std::move(files));
+}
+
+Qt::DropActions CFileListModel::supportedDragActions() const {
+    // Copy for other programs, move for a folder of this window's tree.
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 bool CFileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {

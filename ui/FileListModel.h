@@ -28,6 +28,8 @@ class CFileListModel : public QAbstractTableModel {
     enum Column { NameColumn, TypeColumn, SizeColumn, RatioColumn, PackedColumn, ColumnCount };
     /// Asked when a name was edited: renames the row's file; false keeps the old name.
     using RenameFn = std::function<bool(int row, const QString& text)>;
+    /// Makes what a drag of rows carries from their files, in row order.
+    using DragFn = std::function<QMimeData*(std::vector<const varnex::FileEntry*> files)>;
 
     explicit CFileListModel(QObject* parent = nullptr);
 
@@ -38,6 +40,8 @@ class CFileListModel : public QAbstractTableModel {
     void Clear();
     /// Sets what an edit of a name calls.
     void SetRenameHandler(RenameFn handler) { m_rename = std::move(handler); }
+    /// Lets rows be dragged, carrying what `handler` makes.
+    void SetDragHandler(DragFn handler) { m_drag = std::move(handler); }
 
     /// Orders the rows by `column`; selection and current row follow their files.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -73,6 +77,9 @@ class CFileListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
   private:
     struct Row {
@@ -106,6 +113,7 @@ class CFileListModel : public QAbstractTableModel {
     std::vector<Type> m_types;  // the type texts met so far
     std::unordered_map<std::string, int> m_typeIndex;  // folded extension -> m_types
     RenameFn m_rename;
+    DragFn m_drag;
     int m_sortColumn = NameColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_filterText;

@@ -51,6 +51,7 @@ CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
 
 void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
     beginResetModel();
+    m_dropTarget = nullptr;  // its node goes with the old tree
     m_tree = archive != nullptr ? std::make_unique<varnex::FolderTree>(*archive)
                                 : std::make_unique<varnex::FolderTree>();
     m_items.clear();
@@ -139,6 +140,9 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole:
             return node->IsRoot() ? RootIcon() : FolderIcon();
+        case Qt::BackgroundRole:
+            if (node != m_dropTarget) return {};
+            return QApplication::palette().color(QPalette::Highlight).lighter(160);
         default:
             return {};
     }
@@ -148,7 +152,32 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractItemModel::flags(index);
     const varnex::FolderNode* node = NodeAt(index);
     if (node != nullptr && !node->IsRoot()) flags |= Qt::ItemIsEditable;
+    if (node != nullptr && !node->IsRoot() && m_drag) flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+void CFolderTreeModel::SetDropTarget(const varnex::FolderNode* node) {
+    if (node == m_dropTarget) return;
+    const varnex::FolderNode* old = m_dropTarget;
+    m_dropTarget = node;
+    for (const varnex::FolderNode* changed : {old, node}) {
+        if (changed == nullptr) continue;
+        const QModelIndex index = IndexOf(changed);
+        emit dataChanged(index, index, {Qt::BackgroundRole});
+    }
+}
+
+QStringList CFolderTreeModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CFolderTreeModel::mimeData(const QModelIndexList& indexes) const {
+    const varnex::FolderNode* node = indexes.isEmpty() ? nullptr : NodeAt(indexes.front());
+    return node != nullptr && !node->IsRoot() && m_drag ? m_drag(node) : nullptr;
+}
+
+Qt::DropActions CFolderTreeModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -19,6 +19,8 @@ class CFolderTreeModel : public QAbstractItemModel {
   public:
     /// Asked when a label was edited: renames the item's folder; false keeps the old label.
     using RenameFn = std::function<bool(const varnex::FolderNode* node, const QString& text)>;
+    /// Makes what a drag of a folder item carries.
+    using DragFn = std::function<QMimeData*(const varnex::FolderNode* node)>;
 
     explicit CFolderTreeModel(QObject* parent = nullptr);
 
@@ -26,6 +28,10 @@ class CFolderTreeModel : public QAbstractItemModel {
     void Rebuild(const varnex::Archive* archive);
     /// Sets what an edit of a label calls.
     void SetRenameHandler(RenameFn handler) { m_rename = std::move(handler); }
+    /// Marks the item a drag would drop onto (none: no item).
+    void SetDropTarget(const varnex::FolderNode* node);
+    /// Lets folder items ("[Root]" not) be dragged, carrying what `handler` makes.
+    void SetDragHandler(DragFn handler) { m_drag = std::move(handler); }
 
     /// The tree the items show.
     [[nodiscard]] const varnex::FolderTree& Tree() const { return *m_tree; }
@@ -42,6 +48,9 @@ class CFolderTreeModel : public QAbstractItemModel {
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
   private:
     struct Item {
@@ -56,4 +65,6 @@ class CFolderTreeModel : public QAbstractItemModel {
     std::unique_ptr<varnex::FolderTree> m_tree;
     std::unordered_map<const varnex::FolderNode*, Item> m_items;
     RenameFn m_rename;
+    DragFn m_drag;
+    const varnex::FolderNode* m_dropTarget = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "transfer/dialogs/CompressionChoice.h"
 #include "transfer/dialogs/ImportDlg.h"
 #include "transfer/dialogs/ProgressObserver.h"
+#include "ui/DragData.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 #include "ui/VarnexView.h"
@@ -24,6 +25,8 @@ namespace {
 // The local paths a drag carries; empty when it carries anything else.
 QStringList DroppedPaths(const QMimeData* data) {
     QStringList paths;
+    // The window's own entries dragged back onto it are never extracted and imported again.
+    if (qobject_cast<const CArchiveDragData*>(data) != nullptr) return paths;
     if (data == nullptr || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) return {};

@@ -1,12 +1,14 @@
 #include "ui/LeftView.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTreeView>
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
+#include "archive/ArchiveEdits.h"
 #include "archive/FolderTree.h"
 #include "archive/NameRules.h"
 #include "framework/FrameWnd.h"
@@ -14,8 +16,12 @@
 #include "framework/WaitCursor.h"
 #include "ui/ContextMenu.h"
 #include "ui/DeleteQuestion.h"
+#include "ui/DragData.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LabelEdit.h"
+#include "ui/MainFrame.h"
+#include "ui/MoveDlg.h"
+#include "ui/VarnexView.h"
 
 namespace {
 
@@ -35,6 +41,7 @@ constexpr ContextCommand kTreeCommands[] = {
     {ID_EDIT_INSERT_FOLDER, "&Insert Folder"},
     {ID_EDIT_RENAME_FOLDER, "&Rename"},
     {ID_EDIT_DELETE_FOLDER, "&Delete"},
+    {ID_EDIT_MOVE, "&Move..."},
     {0, nullptr},
     {ID_EXPORT, "&Export..."},
 };
@@ -54,10 +61,16 @@ CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new CFolderTreeMod
     m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    m_tree->setDragEnabled(false);
+    // A folder is dragged out to other programs (a copy) or onto another folder (a move);
+    // drops are taken by the event filter, which accepts only this window's own entries.
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->viewport()->setAcceptDrops(true);
+    m_tree->setDefaultDropAction(Qt::CopyAction);
     m_tree->setModel(m_model);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     SetControl(m_tree);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (CFrameWnd* frame = GetParentFrame()) {
@@ -74,6 +87,15 @@ CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new CFolderTreeMod
     OnCommand(ID_EDIT_INSERT_FOLDER, [this] { OnInsertFolder(); });
     OnCommand(ID_EDIT_RENAME_FOLDER, [this] { OnRenameFolder(); });
     OnCommand(ID_EDIT_DELETE_FOLDER, [this] { OnDeleteFolder(); });
+    OnCommand(ID_EDIT_MOVE, [this] { OnMoveFolder(); });
+    OnUpdateCommand(ID_EDIT_MOVE, [this](CCmdUI* ui) {
+        ui->Enable(HasParentFolder());
+        ui->SetText(QStringLiteral("Move Folder..."));
+    });
+    m_model->SetDragHandler([this](const varnex::FolderNode* node) -> QMimeData* {
+        CVarnexDoc* doc = GetVarnexDoc();
+        return doc != nullptr ? new CArchiveDragData(doc->archive, node->Path()) : nullptr;
+    });
     OnUpdateCommandRange(ID_EDIT_RENAME_FOLDER, ID_EDIT_DELETE_FOLDER, [this](CCmdUI* ui) {
         const varnex::FolderNode* node = SelectedNode();
         ui->Enable(node != nullptr && !node->IsRoot());
@@ -126,9 +148,16 @@ std::vector<std::string> CLeftView::ExpandedPaths() const {
     return paths;
 }
 
-void CLeftView::Rebuild(const std::string& select) {
+void CLeftView::Rebuild(const std::string& select, const PathMove& moved) {
     CWaitCursor wait;
-    const std::vector<std::string> expanded = ExpandedPaths();
+    std::vector<std::string> expanded = ExpandedPaths();
+    if (!moved.from.empty()) {
+        for (std::string& path : expanded) {
+            if (varnex::IsFolderOrBelow(path, moved.from)) {
+                path = moved.to + path.substr(moved.from.size());
+            }
+        }
+    }
     const CVarnexDoc* doc = GetVarnexDoc();
     m_rebuilding = true;
     m_tree->setUpdatesEnabled(false);
@@ -179,6 +208,14 @@ bool CLeftView::SelectParentFolder() {
 }
 
 bool CLeftView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        return OnDragEvent(static_cast<QDropEvent*>(event));
+    }
+    if (watched == m_tree->viewport() && event->type() == QEvent::DragLeave) {
+        m_model->SetDropTarget(nullptr);
+    }
     // Enter opens the selected folder as a file manager does: its files take the focus. Not
     // the Enter that ends a label's editor, which the editor passes on to the tree.
     if (watched == m_tree && event->type() == QEvent::KeyPress &&
@@ -312,5 +349,80 @@ bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& te
     // The tree is remade once the label editor is closed: it still belongs to the old items.
     QMetaObject::invokeMethod(
         this, [this, newPath] { Rebuild(newPath); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CLeftView::OnMoveFolder() {
+    CVarnexDoc* doc = GetVarnexDoc();
+    const varnex::FolderNode* node = SelectedNode();
+    if (doc == nullptr || node == nullptr || node->IsRoot()) return;
+    CMoveDlg dlg(doc->archive, Quoted(node->Path()), this);
+    dlg.SelectFolder(node->Parent()->Path());
+    if (dlg.DoModal() != IDOK) return;
+    MoveFolderTo(node->Path(), dlg.TargetPath());
+}
+
+bool CLeftView::MoveFolderTo(const std::string& path, const std::string& target) {
+    CVarnexDoc* doc = GetVarnexDoc();
+    if (doc == nullptr || path.empty()) return false;
+    const size_t cut = path.rfind('\\');
+    const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    const std::string level = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (varnex::NamesEqualFolded(parent, target)) return true;  // where it is already
+    CWaitCursor wait;
+    if (!varnex::MoveFolderTree(doc->archive, path, target)) {
+        RefuseMove(Quoted(path), target, doc->archive.LastError());
+        return false;
+    }
+    const std::string newPath = ChildPath(target, level);
+    std::string select = GetSelectedPath();
+    if (varnex::IsFolderOrBelow(select, path)) select = newPath + select.substr(path.size());
+    doc->SetModifiedFlag(true);
+    Rebuild(select, {path, newPath});
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostCommand(ID_UPDATE_STATUS);
+    return true;
+}
+
+bool CLeftView::OnDragEvent(QDropEvent* event) {
+    const auto* data = qobject_cast<const CArchiveDragData*>(event->mimeData());
+    CVarnexDoc* doc = GetVarnexDoc();
+    // Only this window's own entries are taken; files from elsewhere go on to the main
+    // window, which imports them.
+    if (data == nullptr || doc == nullptr || data->Source() != &doc->archive ||
+        !(event->possibleActions() & Qt::MoveAction)) {
+        event->ignore();
+        return data != nullptr;
+    }
+    event->setDropAction(Qt::MoveAction);
+    if (event->type() == QEvent::DragEnter) {
+        event->accept();
+        return true;
+    }
+    const varnex::FolderNode* node = m_model->NodeAt(m_tree->indexAt(event->position().toPoint()));
+    // Not onto the dragged folder itself or a folder below it.
+    if (node == nullptr ||
+        (data->IsFolder() && varnex::IsFolderOrBelow(node->Path(), data->FolderPath()))) {
+        m_model->SetDropTarget(nullptr);
+        event->ignore();
+        return true;
+    }
+    event->accept();
+    m_model->SetDropTarget(event->type() == QEvent::Drop ? nullptr : node);
+    if (event->type() != QEvent::Drop) return true;
+    // The move waits until the drag is over: the dragging view still works on its rows.
+    const std::string target = node->Path();
+    if (data->IsFolder()) {
+        const std::string path = data->FolderPath();
+        QMetaObject::invokeMethod(
+            this, [this, path, target] { MoveFolderTo(path, target); }, Qt::QueuedConnection);
+    } else if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
+        const std::vector<const varnex::FileEntry*> files = data->Files();
+        QMetaObject::invokeMethod(
+            this,
+            [frame, files, target] {
+                if (CVarnexView* list = frame->GetRightPane()) list->MoveFilesTo(files, target);
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }

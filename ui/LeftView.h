@@ -11,6 +11,7 @@
 
 #include "framework/View.h"
 
+class QDropEvent;
 class QTreeView;
 class CFolderTreeModel;
 class CVarnexDoc;
@@ -44,6 +45,10 @@ class CLeftView : public CView {
     bool SelectParentFolder();
     /// True when an item other than "[Root]" is selected.
     [[nodiscard]] bool HasParentFolder() const;
+    /// Moves the folder at `path` with everything below it into the folder at `target` (empty:
+    /// the root) as one step; the tree keeps its open levels and selection, which follow the
+    /// folder. A refusal is shown and nothing moves. False when refused.
+    bool MoveFolderTo(const std::string& path, const std::string& target);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,12 +56,19 @@ class CLeftView : public CView {
   private:
     [[nodiscard]] CVarnexDoc* GetVarnexDoc() const;
     [[nodiscard]] const varnex::FolderNode* SelectedNode() const;
-    void Rebuild(const std::string& select);
+    // A folder that moved: what lay at or below `from` now lies below `to`.
+    struct PathMove {
+        std::string from;
+        std::string to;
+    };
+    void Rebuild(const std::string& select, const PathMove& moved = {});
     [[nodiscard]] std::vector<std::string> ExpandedPaths() const;
     void OnSelChanged();
     void OnInsertFolder();
     void OnRenameFolder();
     void OnDeleteFolder();
+    void OnMoveFolder();
+    bool OnDragEvent(QDropEvent* event);
     bool OnEndLabelEdit(const varnex::FolderNode* node, const QString& text);
     [[nodiscard]] QString ClashOf(const std::string& path) const;
     void Changed(const std::string& select, bool countsChanged);

@@ -27,10 +27,13 @@
 #include "framework/WinApp.h"
 #include "ui/ContextMenu.h"
 #include "ui/DeleteQuestion.h"
+#include "ui/DragData.h"
 #include "ui/FileCellDelegate.h"
 #include "ui/FileListModel.h"
 #include "ui/LabelEdit.h"
 #include "ui/LeftView.h"
+#include "ui/MainFrame.h"
+#include "ui/MoveDlg.h"
 #include "ui/StatusCounts.h"
 
 namespace {
@@ -43,8 +46,11 @@ constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::Edi
 
 // The file commands of the list's right-click menu.
 constexpr ContextCommand kListCommands[] = {
-    {ID_VIEW_SELECTED_FILE, "&View"},  {ID_EDIT_RENAME_FILE, "&Rename"},
-    {ID_EDIT_DELETE_FILES, "&Delete"}, {0, nullptr},
+    {ID_VIEW_SELECTED_FILE, "&View"},
+    {ID_EDIT_RENAME_FILE, "&Rename"},
+    {ID_EDIT_DELETE_FILES, "&Delete"},
+    {ID_EDIT_MOVE, "&Move..."},
+    {0, nullptr},
     {ID_EXPORT, "&Export..."},
 };
 
@@ -60,6 +66,10 @@ void SetUpView(QAbstractItemView* view, QAbstractItemModel* model) {
     view->setEditTriggers(kEditTriggers);
     view->setTextElideMode(Qt::ElideRight);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Rows are dragged out to other programs (copies) or onto a folder of the tree (a move).
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::CopyAction);
 }
 
 }  // namespace
@@ -133,12 +143,21 @@ CVarnexView::CVarnexView()
     OnCommand(ID_EDIT_SELECT_ALL_FILES, [this] { OnSelectAllFiles(); });
     OnCommand(ID_EDIT_RENAME_FILE, [this] { OnRenameFile(); });
     OnCommand(ID_EDIT_DELETE_FILES, [this] { OnDeleteFiles(); });
+    OnCommand(ID_EDIT_MOVE, [this] { OnMoveFiles(); });
     OnUpdateCommand(ID_EDIT_SELECT_ALL_FILES,
                     [this](CCmdUI* ui) { ui->Enable(m_model->rowCount() > 0); });
     OnUpdateCommand(ID_EDIT_RENAME_FILE,
                     [this](CCmdUI* ui) { ui->Enable(GetFocusedFile() != nullptr); });
     OnUpdateCommand(ID_EDIT_DELETE_FILES,
                     [this](CCmdUI* ui) { ui->Enable(m_selection->hasSelection()); });
+    OnUpdateCommand(ID_EDIT_MOVE, [this](CCmdUI* ui) {
+        ui->Enable(m_selection->hasSelection());
+        ui->SetText(QStringLiteral("Move File(s)..."));
+    });
+    m_model->SetDragHandler([this](std::vector<const varnex::FileEntry*> files) -> QMimeData* {
+        CVarnexDoc* doc = GetVarnexDoc();
+        return doc != nullptr ? new CArchiveDragData(doc->archive, std::move(files)) : nullptr;
+    });
 }
 
 CVarnexDoc* CVarnexView::GetVarnexDoc() const {
@@ -327,18 +346,72 @@ void CVarnexView::OnDeleteFiles() {
     CWaitCursor wait;
     std::vector<varnex::FileEntry*> files;
     files.reserve(rows.size());
-    for (const int row : rows)
+    for (const int row : rows) {
         files.push_back(const_cast<varnex::FileEntry*>(m_model->FileAt(row)));
+    }
     varnex::RemoveFiles(doc->archive, files);
+    DropRows(rows);
+    doc->SetModifiedFlag(true);
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostCommand(ID_UPDATE_STATUS);
+}
+
+void CVarnexView::DropRows(const std::vector<int>& rows) {
+    if (rows.empty()) return;
     const int first = rows.front();
     m_model->RemoveRows(rows);
-    // The focus stays where the first deleted row was.
+    // The focus stays where the first dropped row was.
     if (m_model->rowCount() > 0) {
         const int row = std::min(first, m_model->rowCount() - 1);
         m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     }
+}
+
+void CVarnexView::OnMoveFiles() {
+    CVarnexDoc* doc = GetVarnexDoc();
+    const std::vector<const varnex::FileEntry*> files = GetSelectedFiles();
+    if (doc == nullptr || files.empty()) return;
+    CMoveDlg dlg(doc->archive, MovedFilesText(files), this);
+    if (const auto* frame = dynamic_cast<const CMainFrame*>(GetParentFrame())) {
+        if (const CLeftView* tree = frame->GetLeftPane()) dlg.SelectFolder(tree->GetSelectedPath());
+    }
+    if (dlg.DoModal() != IDOK) return;
+    MoveFilesTo(files, dlg.TargetPath());
+}
+
+bool CVarnexView::MoveFilesTo(const std::vector<const varnex::FileEntry*>& files,
+                              const std::string& target) {
+    CVarnexDoc* doc = GetVarnexDoc();
+    if (doc == nullptr || files.empty()) return false;
+    CWaitCursor wait;
+    const bool implied = !target.empty() && doc->archive.FindFolder(target.c_str()) == nullptr;
+    std::vector<varnex::FileEntry*> moving;
+    std::vector<const varnex::FolderEntry*> before;
+    moving.reserve(files.size());
+    before.reserve(files.size());
+    for (const varnex::FileEntry* file : files) {
+        moving.push_back(const_cast<varnex::FileEntry*>(file));
+        before.push_back(file->folder);
+    }
+    if (!varnex::MoveFiles(doc->archive, moving, target)) {
+        RefuseMove(MovedFilesText(files), target, doc->archive.LastError());
+        return false;
+    }
+    // Files that were in the target already stay, and all of them may have been.
+    std::unordered_set<const varnex::FileEntry*> moved(files.begin(), files.end());
+    std::vector<int> rows;
+    for (int row = 0, count = m_model->rowCount(); row < count; ++row) {
+        const varnex::FileEntry* file = m_model->FileAt(row);
+        if (moved.count(file) && file->folder != m_folder) rows.push_back(row);
+    }
+    bool changed = !rows.empty();
+    for (size_t i = 0; i < files.size() && !changed; ++i) changed = files[i]->folder != before[i];
+    if (!changed) return true;
+    DropRows(rows);
     doc->SetModifiedFlag(true);
+    // A level without a record got one: the tree's item must know it.
+    if (implied) doc->UpdateAllViews(this);
     if (CFrameWnd* frame = GetParentFrame()) frame->PostCommand(ID_UPDATE_STATUS);
+    return true;
 }
 
 void CVarnexView::ViewSelectedFile() {

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/View.h"
@@ -52,6 +53,9 @@ class CVarnexView : public CView {
     /// Shows `file` (clearing a filter that hides it), makes it the only selected row and
     /// scrolls to it; false when the list does not hold it.
     bool ShowFile(const varnex::FileEntry* file);
+    /// Moves `files` into the folder at `target` (empty: the root) as one step and drops
+    /// their rows; a refusal is shown and nothing moves. False when refused.
+    bool MoveFilesTo(const std::vector<const varnex::FileEntry*>& files, const std::string& target);
 
     /// The file of the row that is focused and selected, or none.
     [[nodiscard]] const varnex::FileEntry* GetFocusedFile() const;
@@ -90,6 +94,8 @@ class CVarnexView : public CView {
     void OnSelectAllFiles();
     void OnRenameFile();
     void OnDeleteFiles();
+    void OnMoveFiles();
+    void DropRows(const std::vector<int>& rows);
     bool OnEndLabelEdit(int row, const QString& text);
     void ViewSelectedFile();
     void SetUpFilter();

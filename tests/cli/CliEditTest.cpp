@@ -1,4 +1,4 @@
-// The editing verbs of varnex-cli (mkdir, rm, rename): what each leaves in the saved archive,
+// The editing verbs of varnex-cli (mkdir, rm, rename, mv): what each leaves in the saved archive,
 // that a refused edit leaves the archive file untouched, and that a name extraction would refuse
 // is never made (exit 1, as for any entry that fails).
 #include <gtest/gtest.h>
@@ -309,6 +309,102 @@ TEST(CliRename, RenamedFileKeepsItsData) {
     ASSERT_EQ(RunCli({"rename", pak, "maps2/m2.txt", "M2.TXT"}).code, 0);
     ASSERT_EQ(RunCli({"rename", pak, "maps2", "other"}).code, 0);
     EXPECT_EQ(test::ArchiveContents(pak, "other\\M2.TXT"), std::string(3000, '2'));
+}
+
+TEST(CliMv, MovesFilesAndFoldersIntoAFolder) {
+    const Names folders = {"Maps\\x\\y", "deep\\a\\b", "maps", "maps2", "maps\\x"};
+    RunEditCases(
+        "mv", MakeTree,
+        {
+            {{"-v"},
+             {"r.txt", "MAPS2"},
+             0,
+             {"Maps\\x\\y\\y.txt", "deep\\a\\b\\d.txt", "maps2\\m2.txt", "maps2\\r.txt",
+              "maps\\m.txt", "maps\\x\\x.txt"},
+             folders,
+             false,
+             "",
+             "moved r.txt -> maps2\\r.txt\n"},
+            // A folder takes every folder and file below it, whatever their records' spelling.
+            {{},
+             {"maps/x", "maps2"},
+             0,
+             {"deep\\a\\b\\d.txt", "maps2\\m2.txt", "maps2\\x\\x.txt", "maps2\\x\\y\\y.txt",
+              "maps\\m.txt", "r.txt"},
+             {"deep\\a\\b", "maps", "maps2", "maps2\\x", "maps2\\x\\y"},
+             false,
+             ""},
+            // Several sources, an implied folder among them, into the root.
+            {{},
+             {"maps2/m2.txt", "deep/a", "/", "--verbose"},
+             0,
+             {"Maps\\x\\y\\y.txt", "a\\b\\d.txt", "m2.txt", "maps\\m.txt", "maps\\x\\x.txt",
+              "r.txt"},
+             {"Maps\\x\\y", "a\\b", "maps", "maps2", "maps\\x"},
+             false,
+             "",
+             "moved maps2\\m2.txt -> m2.txt\nmoved deep\\a -> a\n"},
+            // Into a level that only deeper folders imply: it gets a record.
+            {{},
+             {"r.txt", "deep/a"},
+             0,
+             {"Maps\\x\\y\\y.txt", "deep\\a\\b\\d.txt", "deep\\a\\r.txt", "maps2\\m2.txt",
+              "maps\\m.txt", "maps\\x\\x.txt"},
+             {"Maps\\x\\y", "deep\\a", "deep\\a\\b", "maps", "maps2", "maps\\x"},
+             false,
+             ""},
+        });
+}
+
+bool MakeClashes(const std::string& pak) {
+    return test::MakeArchive(
+        pak, {"a", "a\\deep\\er", "b\\sub", std::string(250, 'l')},
+        {{"a\\x.txt", "x"}, {"a\\y.txt", "y"}, {"a\\sub", "s"}, {"b\\X.TXT", "other x"}});
+}
+
+TEST(CliMv, RefusesEachClashAndMovesTheRest) {
+    const std::string longFolder(250, 'l');
+    RunEditCases(
+        "mv", MakeClashes,
+        {
+            {{}, {"a/x.txt", "b"}, 1, {}, {}, true, "a/x.txt: the file 'b\\x.txt' exists already"},
+            {{}, {"a/sub", "B"}, 1, {}, {}, true, "a/sub: the folder 'B\\sub' exists already"},
+            {{}, {"b/sub", "a"}, 1, {}, {}, true, "b/sub: the file 'a\\sub' exists already"},
+            {{}, {"a", "a/deep"}, 1, {}, {}, true, "'a' cannot move into itself or a folder below"},
+            {{}, {"a", "A"}, 1, {}, {}, true, "'a' cannot move into itself"},
+            {{}, {"a/x.txt", "A"}, 1, {}, {}, true, "a/x.txt: is in that folder already"},
+            {{}, {"a/deep", longFolder}, 1, {}, {}, true, "would be longer than 255 bytes"},
+            {{}, {"nope", "b"}, 1, {}, {}, true, "nope: no such file or folder in the archive"},
+            {{}, {"a/x.txt", "zzz"}, 1, {}, {}, true, "zzz: no such folder in the archive"},
+            {{}, {"a/x.txt", "a/y.txt"}, 1, {}, {}, true, "a/y.txt: is a file; DEST must be"},
+            {{}, {"//", "b"}, 1, {}, {}, true, "empty archive path"},
+            // A refused source is named; the others still move and the archive is saved.
+            {{},
+             {"a/y.txt", "a/x.txt", "b"},
+             1,
+             {"a\\sub", "a\\x.txt", "b\\X.TXT", "b\\y.txt"},
+             {"a", "a\\deep\\er", "b", "b\\sub", longFolder},
+             false,
+             "a/x.txt: the file 'b\\x.txt' exists already"},
+            // Two sources of one name: the second meets the first in the target.
+            {{},
+             {"a/x.txt", "b/X.TXT", "/"},
+             1,
+             {"a\\sub", "a\\y.txt", "b\\X.TXT", "x.txt"},
+             {"a", "a\\deep\\er", "b", "b\\sub", longFolder},
+             false,
+             "b/X.TXT: the file 'X.TXT' exists"},
+        });
+}
+
+TEST(CliMv, MovedEntriesKeepTheirData) {
+    test::TempDir dir;
+    std::string pak = dir / "m.pak";
+    ASSERT_TRUE(MakeTree(pak));
+    ASSERT_EQ(RunCli({"mv", pak, "maps2/m2.txt", "maps", "deep/a/b"}).code, 0);
+    EXPECT_EQ(test::ArchiveContents(pak, "deep\\a\\b\\maps\\x\\y\\y.txt"), "y");
+    EXPECT_EQ(test::ArchiveContents(pak, "deep\\a\\b\\m2.txt"), std::string(3000, '2'));
+    EXPECT_EQ(RunCli({"test", pak}).code, 0);
 }
 
 }  // namespace

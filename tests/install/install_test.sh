@@ -93,6 +93,10 @@ fi
 # --- bash completion ----------------------------------------------------------------------
 mkdir -p "$work/here/sub dir"
 touch "$work/here/a.pak" "$work/here/B.PAK" "$work/here/notes.txt"
+# An archive elsewhere, for the paths inside it that rm, rename and mv complete.
+mkdir "$work/arch"
+"$bin/varnex-cli" add "$work/arch/g.pak" "$work/here/notes.txt" >/dev/null
+"$bin/varnex-cli" mkdir "$work/arch/g.pak" "maps/sub dir"
 completion="$share/bash-completion/completions/varnex-cli"
 prefix_of_first=$(head -1 <<<"$verbs" | cut -c1-3)
 # Each case: the words typed (the last one is completed) | the completions offered, sorted.
@@ -116,6 +120,9 @@ varnex-cli add game.pak ''|B.PAK a.pak notes.txt sub dir
 varnex-cli extract -C ''|sub dir
 varnex-cli list -- ''|B.PAK a.pak sub dir
 varnex-cli rm -r ''|B.PAK a.pak sub dir
+varnex-cli mv ../arch/g.pak ''|maps/ notes.txt
+varnex-cli mv -v ../arch/g.pak notes.txt maps/|maps/ maps/sub dir/
+varnex-cli rename ../arch/g.pak maps/s|maps/sub dir/
 EOF_CASES
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }

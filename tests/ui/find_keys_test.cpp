@@ -402,8 +402,8 @@ TEST_F(FindKeysTest, RightClickMenusOfferThePanesCommands) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     RunIdle();
     EXPECT_EQ(ContextMenu(view->viewport(), row),
-              (QStringList{"&View", "&Rename", "&Delete", "&Export..."}));
-    // On the tree, "[Root]" cannot be renamed or deleted.
+              (QStringList{"&View", "&Rename", "&Delete", "&Move...", "&Export..."}));
+    // On the tree, "[Root]" cannot be renamed, deleted or moved.
     Tree()->SelectFolderPath("");
     Drain();
     QTreeView* tree = Tree()->Tree();
@@ -411,7 +411,8 @@ TEST_F(FindKeysTest, RightClickMenusOfferThePanesCommands) {
     RunIdle();
     const QPoint root = tree->visualRect(tree->currentIndex()).center();
     EXPECT_EQ(ContextMenu(tree->viewport(), root),
-              (QStringList{"&Insert Folder", "&Rename (off)", "&Delete (off)", "&Export..."}));
+              (QStringList{"&Insert Folder", "&Rename (off)", "&Delete (off)", "&Move... (off)",
+                           "&Export..."}));
 }
 
 TEST_F(FindKeysTest, ViewMenuListsTheStylesWithTheirMark) {

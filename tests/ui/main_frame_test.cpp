@@ -184,7 +184,7 @@ TEST_F(MainFrameTest, CommandsFollowTheActivePane) {
         // Select All Files selects the list's rows from either pane.
         {ID_EDIT_INSERT_FOLDER, true, false}, {ID_EDIT_SELECT_ALL_FILES, true, true},
         {ID_EDIT_RENAME_FILE, false, true},   {ID_EDIT_DELETE_FILES, false, true},
-        {ID_EDIT_MOVE, false, false},         {ID_SETTINGS, true, true},
+        {ID_EDIT_MOVE, false, true},          {ID_SETTINGS, true, true},
         {ID_EDIT_UNDO, false, false},         {ID_EDIT_CUT, false, false},
         {ID_EDIT_COPY, false, false},         {ID_EDIT_PASTE, false, false},
         {ID_VIEW_DETAILS, true, true},        {ID_VIEW_SELECTED_FILE, true, true},

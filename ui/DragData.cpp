@@ -1,0 +1,165 @@
+#include "ui/DragData.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include <dirent.h>
+
+#include "archive/Archive.h"
+#include "archive/FolderTree.h"
+#include "framework/FrameWnd.h"
+#include "framework/ProgressDlg.h"
+#include "framework/Prompts.h"
+#include "framework/WinApp.h"
+#include "transfer/DiskNames.h"
+#include "transfer/ExportEngine.h"
+#include "transfer/dialogs/ProgressObserver.h"
+#include "ui/ViewFileCommand.h"
+
+namespace {
+
+const QString kUriListFormat = QStringLiteral("text/uri-list");
+
+// A small drag extracts without a window: there is nothing to follow or cancel.
+class CSilentObserver : public varnex::TransferObserver {
+  public:
+    void SetStage(const std::string&, uint32_t) override {}
+    void SetAction(const std::string&) override {}
+    void StepIt() override {}
+    [[nodiscard]] varnex::TransferAnswer Ask(const varnex::TransferQuestion&) override {
+        return varnex::TransferAnswer::Ok;
+    }
+};
+
+// The names directly in `directory`, as paths.
+std::vector<std::string> TopEntries(const std::string& directory) {
+    std::vector<std::string> paths;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return paths;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") paths.push_back(directory + '/' + name);
+    }
+    ::closedir(dir);
+    return paths;
+}
+
+// Names what the drop left out, once the drop is over: a message box inside the drop
+// target's request would hold the other program up.
+void ReportLater(const varnex::ExportEngine& engine) {
+    QString text = QString::fromStdString(engine.LastError());
+    if (text.isEmpty()) text = QString::fromStdString(engine.FailureMessage());
+    if (text.isEmpty()) return;
+    QTimer::singleShot(0, [text] { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); });
+}
+
+}  // namespace
+
+const QString CArchiveDragData::kEntriesFormat =
+    QStringLiteral("application/x-varnex-archive-entries");
+
+CArchiveDragData::CArchiveDragData(varnex::Archive& archive,
+                                   std::vector<const varnex::FileEntry*> files)
+    : m_archive(archive), m_files(std::move(files)) {}
+
+CArchiveDragData::CArchiveDragData(varnex::Archive& archive, std::string folderPath)
+    : m_archive(archive), m_folderPath(std::move(folderPath)), m_isFolder(true) {}
+
+QStringList CArchiveDragData::formats() const {
+    return {kEntriesFormat, kUriListFormat};
+}
+
+bool CArchiveDragData::hasFormat(const QString& mimeType) const {
+    return formats().contains(mimeType);
+}
+
+QVariant CArchiveDragData::retrieveData(const QString& mimeType, QMetaType) const {
+    if (mimeType == kEntriesFormat) return QByteArray(m_isFolder ? "folder" : "files");
+    if (mimeType != kUriListFormat) return {};
+    if (!m_extracted) Extract();
+    // Bytes in either case: QMimeData turns them into URLs for those who ask for a list.
+    return m_uriList;
+}
+
+std::vector<const varnex::FileEntry*> CArchiveDragData::LiveFiles() const {
+    // The archive may have changed since the drag began: only files it still holds go out.
+    std::unordered_set<const varnex::FileEntry*> live;
+    for (const varnex::FileEntry* file : m_archive.Files()) live.insert(file);
+    std::vector<const varnex::FileEntry*> files;
+    for (const varnex::FileEntry* file : m_files) {
+        if (live.count(file)) files.push_back(file);
+    }
+    return files;
+}
+
+quint64 CArchiveDragData::Bytes(const std::vector<const varnex::FileEntry*>& files) const {
+    quint64 bytes = 0;
+    if (m_isFolder) {
+        for (const varnex::FileEntry* file : m_archive.Files()) {
+            if (file->folder != nullptr &&
+                varnex::IsFolderOrBelow({file->folder->name, file->folder->nameLength},
+                                        m_folderPath)) {
+                bytes += file->originalSize;
+            }
+        }
+    }
+    for (const varnex::FileEntry* file : files) bytes += file->originalSize;
+    return bytes;
+}
+
+void CArchiveDragData::Extract() const {
+    m_extracted = true;
+    std::string error;
+    const std::string base = ViewDirectory(&error);
+    if (base.empty()) return;
+    std::string pattern = base + "/drag-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    m_directory = pattern;
+
+    varnex::ExportSelection selection;
+    varnex::ExportScope scope = varnex::ExportScope::SelectedFiles;
+    if (m_isFolder) {
+        if (m_folderPath.empty() || !m_archive.HasFolderAtOrBelow(m_folderPath)) return;
+        scope = varnex::ExportScope::FolderTree;
+        selection.folder = m_archive.FindFolder(m_folderPath.c_str());
+        selection.folderIsImplicit = selection.folder == nullptr;
+        selection.folderPath = m_folderPath;
+    } else {
+        selection.files = LiveFiles();
+    }
+    varnex::ExportOptions options;
+    options.targetDir = m_directory;
+    options.useFolderNames = m_isFolder;  // the folder arrives with everything below it
+
+    CProgressDlg progress;
+    CSilentObserver silent;
+    std::unique_ptr<CProgressObserver> shown;
+    if (Bytes(selection.files) > kProgressBytes && progress.Create(AfxGetMainWnd())) {
+        progress.EnableCancel();
+        shown = std::make_unique<CProgressObserver>(progress);
+    }
+    varnex::TransferObserver& observer =
+        shown ? static_cast<varnex::TransferObserver&>(*shown) : silent;
+    varnex::ExportEngine engine(m_archive, observer, varnex::ParallelTransferSettings());
+    const bool finished = engine.Run(scope, selection, options);
+    if (shown) progress.DestroyWindow();
+    ReportLater(engine);
+    if (!finished) return;  // cancelled: the target gets nothing rather than a part
+
+    // The folder is handed over as its own directory, the files as what was written of them.
+    std::vector<std::string> paths;
+    if (m_isFolder) {
+        const std::string folder =
+            varnex::JoinDiskPath(m_directory, varnex::DiskNameOf(m_folderPath));
+        if (varnex::KindOf(folder) == varnex::DiskKind::Directory) paths.push_back(folder);
+    } else {
+        paths = TopEntries(m_directory);
+    }
+    for (const std::string& path : paths) {
+        m_uriList += QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toEncoded() + "\r\n";
+    }
+}
