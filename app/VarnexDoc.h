@@ -41,6 +41,10 @@ class CVarnexDoc : public CDocument {
     /// active, so that the question itself does not ask again as it closes.
     void NoticeChangeInPlace();
 
+    /// Counts the archives this document has held: it changes whenever another archive takes
+    /// the place of the one open (New, Open, Reload), and with it every record pointer dies.
+    [[nodiscard]] std::uint64_t ArchiveGeneration() const { return m_generation; }
+
     /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
     static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
 
@@ -76,4 +80,5 @@ class CVarnexDoc : public CDocument {
     varnex::FileIdentity m_diskFile;
     QString m_savedElsewhere;           // the path a Save As took instead of the save asked for
     bool m_toldChangedInPlace = false;  // NoticeChangeInPlace has asked about the open archive
+    std::uint64_t m_generation = 0;
 };

@@ -332,7 +332,7 @@ TEST_F(FindKeysTest, RightClickMenusOfferThePanesCommands) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     RunIdle();
     EXPECT_EQ(ContextMenu(view->viewport(), row),
-              (QStringList{"&View", "&Rename", "&Delete", "&Export..."}));
+              (QStringList{"&View", "Open &With...", "&Rename", "&Delete", "&Export..."}));
     // On the tree, "[Root]" cannot be renamed or deleted.
     Tree()->SelectFolderPath("");
     Drain();
