@@ -5,11 +5,11 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "app/PrivateTempDir.h"
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
 #include "ui/ViewFileCommand.h"
@@ -83,7 +83,8 @@ OpenedCopy* COpenedCopies::Make(varnex::Archive& archive, const varnex::FileEntr
     }
     copy->path = ExtractForViewing(archive, file, copy->directory, error);
     if (copy->path.empty()) {
-        (void)varnex::RemoveTree(copy->directory);
+        // Extraction leaves nothing behind when it fails: the directory is empty.
+        (void)::rmdir(copy->directory.c_str());
         return nullptr;
     }
     copy->file = &file;

@@ -37,7 +37,7 @@ QTemporaryDir& Scratch() {
 // Sample text of the benchmark's size from the sequence `seed` starts.
 std::string SampleText(unsigned seed) {
     std::mt19937 random(seed);
-    return SampleText(random, kFileSize);
+    return ::SampleText(random, kFileSize);
 }
 
 void WriteFile(const QString& path, const std::string& bytes) {
