@@ -13,6 +13,7 @@
 
 #include "framework/Prompts.h"
 #include "transfer/dialogs/DialogControls.h"
+#include "ui/ProgramLauncher.h"
 
 namespace {
 
@@ -50,12 +51,22 @@ COpenWithDlg::COpenWithDlg(const QString& name, const QString& extension, QWidge
     // Without an extension there is nothing to keep the choice under.
     m_alwaysBox->setEnabled(!extension.isEmpty());
 
+    // The desktop's chooser keeps its own choices: the check box does not apply to it.
+    m_desktopButton = MakeButton("&Desktop's Choice...", "openWithDesktop", this);
+    m_desktopButton->setToolTip(QStringLiteral("Choose the program in the desktop's own list"));
+    m_desktopButton->setVisible(DesktopChooserAvailable());
+    connect(m_desktopButton, &QPushButton::clicked, this, [this] {
+        m_useDesktop = true;
+        EndDialog(IDOK);
+    });
+
     auto* field = new QHBoxLayout;
     field->addWidget(m_commandEdit, 1);
     field->addWidget(m_browseButton);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addButton(m_desktopButton, QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &COpenWithDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COpenWithDlg::reject);
     auto* layout = new QVBoxLayout(this);

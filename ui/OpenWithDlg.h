@@ -20,6 +20,8 @@ class COpenWithDlg : public CDialog {
     QString m_command;
     /// 1 when the program is to be kept for the extension.
     int m_always = 0;
+    /// True when the user chose to pick the program in the desktop's own chooser instead.
+    bool m_useDesktop = false;
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -33,4 +35,5 @@ class COpenWithDlg : public CDialog {
     QLineEdit* m_commandEdit;
     QCheckBox* m_alwaysBox;
     QPushButton* m_browseButton;
+    QPushButton* m_desktopButton;
 };

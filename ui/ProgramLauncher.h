@@ -19,3 +19,10 @@ bool RememberOpenWith(const QString& extension, const QString& command);
 /// Starts `commandLine` on `path` in the path's directory, without waiting for it; false with
 /// `error` saying why when it names no program or cannot be started.
 bool StartProgram(const QString& commandLine, const QString& path, QString* error);
+
+/// True when the desktop offers its own chooser of programs (the XDG desktop portal runs or can
+/// be started on the session bus).
+[[nodiscard]] bool DesktopChooserAvailable();
+/// Hands `path` to the desktop's chooser, which lets the user pick a program and opens the file
+/// with it; false with `error` saying why when the desktop refused.
+bool OpenWithDesktopChooser(const QString& path, QString* error);

@@ -65,21 +65,23 @@ CVarnexDoc* CWriteBack::Doc() const {
     return dynamic_cast<CVarnexDoc*>(m_frame->GetActiveDocument());
 }
 
-bool CWriteBack::OpenFile(const varnex::FileEntry& file, const QString& command, QString* error) {
+OpenedCopy* CWriteBack::CopyOf(const varnex::FileEntry& file, QString* error) {
     CVarnexDoc* doc = Doc();
-    if (doc == nullptr) return false;
+    if (doc == nullptr) return nullptr;
+    if (OpenedCopy* copy = m_copies->Reusable(file, doc->ArchiveGeneration())) return copy;
     std::string why;
-    OpenedCopy* copy = m_copies->Reusable(file, doc->ArchiveGeneration());
-    if (copy == nullptr) {
-        const std::string directory = ViewDirectory(&why);
-        if (!directory.empty()) {
-            copy = m_copies->Make(doc->archive, file, doc->ArchiveGeneration(), directory, &why);
-        }
+    OpenedCopy* copy = nullptr;
+    const std::string directory = ViewDirectory(&why);
+    if (!directory.empty()) {
+        copy = m_copies->Make(doc->archive, file, doc->ArchiveGeneration(), directory, &why);
     }
-    if (copy == nullptr) {
-        *error = Utf8Text(why);
-        return false;
-    }
+    if (copy == nullptr) *error = Utf8Text(why);
+    return copy;
+}
+
+bool CWriteBack::OpenFile(const varnex::FileEntry& file, const QString& command, QString* error) {
+    const OpenedCopy* copy = CopyOf(file, error);
+    if (copy == nullptr) return false;
     QString program = command;
     if (program.isEmpty()) program = OpenWithSetting(NameText(file.extension));
     if (program.isEmpty()) program = ViewCommandSetting();
@@ -128,7 +130,9 @@ void CWriteBack::OpenWith() {
     const bool kept = dialog.m_always != 0;
     if (dialog.DoModal() != IDOK) return;
     // The choice is kept only when asked to; unticking a kept one forgets it.
-    if (dialog.m_always != 0) {
+    if (dialog.m_useDesktop) {
+        // The desktop keeps its own choice.
+    } else if (dialog.m_always != 0) {
         (void)RememberOpenWith(extension, dialog.m_command);
     } else if (kept) {
         (void)RememberOpenWith(extension, QString());
@@ -136,7 +140,11 @@ void CWriteBack::OpenWith() {
     CWaitCursor wait;
     if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
     QString error;
-    if (!OpenFile(*file, dialog.m_command, &error)) {
+    const OpenedCopy* copy = dialog.m_useDesktop ? CopyOf(*file, &error) : nullptr;
+    const bool opened = dialog.m_useDesktop ? copy != nullptr && OpenWithDesktopChooser(
+                                                                     DiskText(copy->path), &error)
+                                            : OpenFile(*file, dialog.m_command, &error);
+    if (!opened) {
         AfxMessageBox(QStringLiteral("ERROR: Cannot open \"%1\": %2.")
                           .arg(NameText({file->name, file->nameLength}), error),
                       MB_OK | MB_ICONEXCLAMATION);

@@ -44,6 +44,7 @@ class CWriteBack : public QObject {
 
   private:
     [[nodiscard]] CVarnexDoc* Doc() const;
+    OpenedCopy* CopyOf(const varnex::FileEntry& file, QString* error);
     void AskAbout(OpenedCopy& copy, const CopyState& state);
     bool TakeBack(OpenedCopy& copy, varnex::FileEntry& file, const CopyState& state);
     bool AddBack(OpenedCopy& copy, const CopyState& state);
