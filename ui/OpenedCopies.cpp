@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -61,6 +62,18 @@ CopyState COpenedCopies::StateOf(const std::string& path) {
     return {true, std::uint64_t(info.st_size),
             std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
             std::uint64_t(info.st_ino)};
+}
+
+bool COpenedCopies::Settled(const CopyState& state) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = (std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec) - state.modified;
+    // A time in the future (a copy made elsewhere, a clock set back) never settles by waiting.
+    return age < 0 || age >= std::int64_t(kSettleMs) * 1000000;
+}
+
+void COpenedCopies::LookAgainLater() {
+    m_settle->start();
 }
 
 OpenedCopy* COpenedCopies::Reusable(const varnex::FileEntry& file, std::uint64_t generation) {

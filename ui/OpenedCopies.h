@@ -71,6 +71,11 @@ class COpenedCopies : public QObject {
     }
     /// The state of the file at `path` now.
     [[nodiscard]] static CopyState StateOf(const std::string& path);
+    /// False while a copy in `state` was written so recently that its program may still be at
+    /// it (a save is often a truncation and then the writes).
+    [[nodiscard]] static bool Settled(const CopyState& state);
+    /// Sends ChangeNoticed again once the copies have had time to settle.
+    void LookAgainLater();
 
   signals:
     /// A watched copy or its directory changed; sent once a burst of changes has settled.

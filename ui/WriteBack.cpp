@@ -163,6 +163,10 @@ void CWriteBack::CheckCopies() {
         for (OpenedCopy* copy : m_copies->ChangedSinceSeen()) {
             const CopyState state = COpenedCopies::StateOf(copy->path);
             if (!state.exists || state == copy->seen) continue;
+            if (!COpenedCopies::Settled(state)) {
+                m_copies->LookAgainLater();
+                continue;
+            }
             // Noted before asking: the question's own closing activates the window again.
             COpenedCopies::MarkSeen(*copy, state);
             AskAbout(*copy, state);

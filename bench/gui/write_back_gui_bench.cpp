@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -99,6 +102,10 @@ void BM_WriteBackInEditor(benchmark::State& state) {
         if (!QFile::copy(Shared().edited, QFile::decodeName(copy.c_str()))) std::abort();
         CScriptedPrompts prompts;
         prompts.answers.push_back(IDYES);
+        // The editor waits until a copy written this moment has settled; that wait is not the
+        // write-back's own time.
+        QThread::msleep(400);
+        ::sync();  // the copies just written go to disk before, not during, the timed part
         state.ResumeTiming();
         frame->GetWriteBack()->CheckCopies();
         QCoreApplication::processEvents();
@@ -119,6 +126,7 @@ void BM_CliAddReplace(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = FreshCopy(QStringLiteral("cli.pak"));
+        ::sync();
         state.ResumeTiming();
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
