@@ -96,6 +96,7 @@ void CVarnexDoc::DeleteContents() {
 }
 
 void CVarnexDoc::ForgetArchive() {
+    ++m_generation;
     selectedFolder = nullptr;
     m_diskPath.clear();
     m_savedElsewhere.clear();

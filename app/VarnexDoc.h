@@ -48,6 +48,9 @@ class CVarnexDoc : public CDocument {
     /// Undoes (back) or redoes the archive's last step and shows the result; false when there
     /// was none.
     bool StepHistory(bool back);
+    /// Counts the archives this document has held: it changes whenever another archive takes
+    /// the place of the one open (New, Open, Reload), and with it every record pointer dies.
+    [[nodiscard]] std::uint64_t ArchiveGeneration() const { return m_generation; }
 
     /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
     static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
@@ -86,4 +89,5 @@ class CVarnexDoc : public CDocument {
     varnex::FileIdentity m_diskFile;
     QString m_savedElsewhere;           // the path a Save As took instead of the save asked for
     bool m_toldChangedInPlace = false;  // NoticeChangeInPlace has asked about the open archive
+    std::uint64_t m_generation = 0;
 };

@@ -27,6 +27,11 @@ struct ArchiveHeader {
     return signature == SIGNATURE_DOCP ? 12u : 8u;
 }
 
+/// True when an archive of `signature` may hold compressed data: "DOCP"; "NORK" is always plain.
+[[nodiscard]] constexpr bool HoldsCompressedData(uint32_t signature) {
+    return signature == SIGNATURE_DOCP;
+}
+
 /// Reads a little-endian 32-bit number.
 [[nodiscard]] inline uint32_t LoadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

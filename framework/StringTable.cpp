@@ -24,6 +24,7 @@ const std::unordered_map<int, const char*>& Table() {
         {ID_EXPORT, "Export Files from the Archive\nExport..."},
         {ID_SETTINGS, "Change Program settings\nSettings..."},
         {ID_VIEW_SELECTED_FILE, "View the selected file\nView"},
+        {ID_EDIT_OPEN_WITH, "Open the selected file with a program of your choice\nOpen With"},
         {ID_EDIT_MOVE, "Move the selected file(s) or folder\nMove"},
         {ID_GO_PARENT_FOLDER, "Select the folder above the selected one\nParent Folder"},
         {ID_EDIT_FIND, "Find files by name, type and size in the whole archive\nFind"},

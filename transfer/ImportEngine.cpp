@@ -356,7 +356,7 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
     }
     DataBuffer* buffer = run_->TakeBuffer();
     auto step = std::make_shared<ImportStep>(run_->Pool(), buffer);
-    bool compress = archive_.signature == SIGNATURE_DOCP && request_->level != 0;
+    bool compress = HoldsCompressedData(archive_.signature) && request_->level != 0;
     int level = request_->level;
     auto work = [step, path, compress, level] {
         if (step->lease.Get()) step->Work(path, compress, level);

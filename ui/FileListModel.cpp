@@ -219,8 +219,20 @@ std::vector<const varnex::FileEntry*> CFileListModel::Files() const {
 
 void CFileListModel::Renamed(int row) {
     if (row < 0 || row >= rowCount()) return;
+    Remake(static_cast<size_t>(m_shown[row]));
+}
+
+void CFileListModel::Refresh(const varnex::FileEntry* file) {
+    for (size_t at = 0; at < m_rows.size(); ++at) {
+        if (m_rows[at].file == file) {
+            Remake(at);
+            return;
+        }
+    }
+}
+
+void CFileListModel::Remake(size_t at) {
     ChangeLayout([&] {
-        const int at = m_shown[row];
         Row renamed = MakeRow(m_rows[at].file);
         m_rows.erase(m_rows.begin() + at);
         const auto place =

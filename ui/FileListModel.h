@@ -65,6 +65,9 @@ class CFileListModel : public QAbstractTableModel {
     [[nodiscard]] std::vector<const varnex::FileEntry*> Files() const;
     /// Makes `row` show its file's new name and type and moves it to its sorted place.
     void Renamed(int row);
+    /// Makes the row of `file`, shown or hidden by the filter, show its file's present name,
+    /// sizes and ratio, and moves it to its sorted place.
+    void Refresh(const varnex::FileEntry* file);
     /// Drops the shown rows in `rows` (ascending) in one reset.
     void RemoveRows(std::span<const int> rows);
 
@@ -103,6 +106,7 @@ class CFileListModel : public QAbstractTableModel {
     [[nodiscard]] bool Less(const Row& a, const Row& b) const;
     [[nodiscard]] const Row& Shown(int row) const { return m_rows[m_shown[row]]; }
     void SortRows();
+    void Remake(size_t at);
     void ShowMatching();
     /// Runs `change` on the rows as one layout change; persistent indexes follow their files.
     template <typename Change>

@@ -21,7 +21,7 @@
 #include "ui/StatusCounts.h"
 #include "ui/ToolBar.h"
 #include "ui/VarnexView.h"
-#include "ui/ViewFileCommand.h"
+#include "ui/WriteBack.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr int kTreeMinimumWidth = 50;
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_writeBack(new CWriteBack(this)) {
     setMinimumSize(400, 300);
     resize(800, 560);
     setAcceptDrops(true);  // dropped files and directories are imported
@@ -62,11 +62,15 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_IMPORT, [this] { OnImport(); });
     OnUpdateCommand(ID_EXPORT, [this](CCmdUI* ui) { OnUpdateExport(ui); });
     OnUpdateCommand(ID_IMPORT, [](CCmdUI* ui) { ui->Enable(true); });
-    OnCommand(ID_VIEW_SELECTED_FILE, [this] { OnViewSelectedFile(); });
+    OnCommand(ID_VIEW_SELECTED_FILE, [this] { m_writeBack->ViewSelected(); });
     OnUpdateCommand(ID_VIEW_SELECTED_FILE, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
+    OnCommand(ID_EDIT_OPEN_WITH, [this] { m_writeBack->OpenWith(); });
+    OnUpdateCommand(ID_EDIT_OPEN_WITH, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
     OnCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, [this](int id) { OnViewStyle(id); });
+    // Also posted when an opened copy changed: other programs save while the window is active.
     OnCommand(ID_CHECK_ARCHIVE_FILE, [this] {
         if (auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument())) doc->NoticeChangeInPlace();
+        m_writeBack->CheckCopies();
     });
     OnUpdateCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS,
                          [this](CCmdUI* ui) { OnUpdateViewStyles(ui); });
@@ -186,6 +190,7 @@ void CMainFrame::BuildMenus() {
                 {ID_EDIT_DELETE_FOLDER, "Delete Folder"},
                 {0, nullptr},
                 {ID_EDIT_SELECT_ALL_FILES, "Select All Files"},
+                {ID_EDIT_OPEN_WITH, "Open &With..."},
                 {ID_EDIT_RENAME_FILE, "Rename File"},
                 {ID_EDIT_DELETE_FILES, "Delete File(s)"},
                 {0, nullptr},
@@ -266,15 +271,8 @@ void CMainFrame::OnUpdateViewSelectedFile(CCmdUI* ui) {
     ui->Enable(list != nullptr && list->GetFocusedFile() != nullptr);
 }
 
-void CMainFrame::OnViewSelectedFile() {
-    CWaitCursor wait;
-    const CVarnexView* list = GetRightPane();
-    auto* doc = dynamic_cast<CVarnexDoc*>(GetActiveDocument());
-    const varnex::FileEntry* file = list != nullptr ? list->GetFocusedFile() : nullptr;
-    if (doc == nullptr || file == nullptr) return;
-    // Bytes of an archive file that another program rewrote would be another entry's.
-    if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
-    (void)ViewArchiveFile(doc->archive, *file);
+bool CMainFrame::OnClose() {
+    return m_writeBack->ConfirmClose() && CFrameWnd::OnClose();
 }
 
 bool CMainFrame::event(QEvent* event) {

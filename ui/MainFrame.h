@@ -25,6 +25,7 @@ class CCmdUI;
 class CLeftView;
 class CPreviewPane;
 class CVarnexView;
+class CWriteBack;
 
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
@@ -41,6 +42,8 @@ class CMainFrame : public CFrameWnd {
     [[nodiscard]] QToolBar* GetToolBar() const { return m_wndToolBar; }
     /// The preview beside the file list (hidden until View > Preview), or none.
     [[nodiscard]] CPreviewPane* GetPreviewPane() const { return m_preview; }
+    /// The files opened in other programs and the taking back of their changes.
+    [[nodiscard]] CWriteBack* GetWriteBack() const { return m_writeBack; }
 
     /// Properties: of the focused file while the list is the active pane, else of the archive.
     void OnProperties();
@@ -88,6 +91,8 @@ class CMainFrame : public CFrameWnd {
 
   protected:
     int OnCreate(CCreateContext& context) override;
+    /// Names the opened copies whose changes were not taken back, then the framework's close.
+    bool OnClose() override;
     bool OnCreateClient(CCreateContext& context) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -103,7 +108,6 @@ class CMainFrame : public CFrameWnd {
     void AddShortcuts();
     void OnUpdateStatus();
     void OnUpdateViewSelectedFile(CCmdUI* ui);
-    void OnViewSelectedFile();
     void OnUpdateViewStyles(CCmdUI* ui);
     void OnViewStyle(int id);
     void OnViewPreview();
@@ -120,4 +124,5 @@ class CMainFrame : public CFrameWnd {
     QPointer<CFindDialog> m_findDialog;
     CPreviewPane* m_preview = nullptr;
     QList<int> m_pendingSplitterSizes;  // restored, given to the splitter at the first show
+    CWriteBack* m_writeBack;
 };

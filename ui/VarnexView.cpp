@@ -47,6 +47,7 @@ constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::Edi
 // The file commands of the list's right-click menu.
 constexpr ContextCommand kListCommands[] = {
     {ID_VIEW_SELECTED_FILE, "&View"},
+    {ID_EDIT_OPEN_WITH, "Open &With..."},
     {ID_EDIT_RENAME_FILE, "&Rename"},
     {ID_EDIT_DELETE_FILES, "&Delete"},
     {ID_EDIT_MOVE, "&Move..."},

@@ -1,9 +1,5 @@
 #include "ui/ViewFileCommand.h"
 
-#include <QDesktopServices>
-#include <QFile>
-#include <QUrl>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +7,11 @@
 #include "archive/Codepage.h"
 #include "archive/EntryStream.h"
 #include "archive/NameRules.h"
-#include "framework/Prompts.h"
 
 namespace {
 
 // Viewed files are read by other programs, never run: no execute bits, and only for this user.
 constexpr unsigned kViewedFileMode = 0600;
-
-QString Utf8Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -53,23 +44,4 @@ std::string ViewDirectory(std::string* error) {
         return {};
     }
     return directory;
-}
-
-bool ViewArchiveFile(varnex::Archive& archive, const varnex::FileEntry& file) {
-    std::string error;
-    std::string path;
-    const std::string directory = ViewDirectory(&error);
-    if (!directory.empty()) path = ExtractForViewing(archive, file, directory, &error);
-    const QString name = Utf8Text(varnex::Cp1252ToUtf8(file.name));
-    if (path.empty()) {
-        AfxMessageBox(QStringLiteral("ERROR: Cannot view \"%1\": %2.").arg(name, Utf8Text(error)),
-                      MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())))) {
-        AfxMessageBox(QStringLiteral("ERROR: No program could open \"%1\".").arg(name),
-                      MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    return true;
 }

@@ -1,9 +1,7 @@
 #pragma once
-// "View the selected file": one entry written into the process's private temporary directory
-// and handed to the desktop's program for its type.
+// Writing one entry out for another program to open: into a directory of the process's private
+// temporary directory, never executable, refusing names that could reach outside it.
 #include <string>
-
-class QWidget;
 
 namespace varnex {
 class Archive;
@@ -19,7 +17,3 @@ struct FileEntry;
 /// The directory viewed files go into: the process's temporary directory when only this user
 /// can reach it (start-up made it so); empty, with `error` set, when it is shared.
 [[nodiscard]] std::string ViewDirectory(std::string* error);
-
-/// Extracts `file` into ViewDirectory() and opens it with the desktop's program; a message box
-/// says why when either fails. True when the file was handed to the desktop.
-bool ViewArchiveFile(varnex::Archive& archive, const varnex::FileEntry& file);

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 #include "app/VarnexDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/Resource.h"
@@ -29,4 +33,19 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+/// Text-like bytes that compress about as well as game data files of text and tables.
+inline std::string SampleText(std::mt19937& random, size_t size) {
+    static const char* const words[] = {"texture", "model",  "0.250", "1024", "sound", "level",
+                                        "=",       "vertex", "\n",    "map",  "-17",   "light"};
+    std::string text;
+    text.reserve(size + 16);
+    while (text.size() < size) {
+        text += words[random() % std::size(words)];
+        text += random() % 7 == 0 ? "\n" : " ";
+        if (random() % 50 == 0) text += std::to_string(random());
+    }
+    text.resize(size);
+    return text;
 }

@@ -402,7 +402,8 @@ TEST_F(FindKeysTest, RightClickMenusOfferThePanesCommands) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     RunIdle();
     EXPECT_EQ(ContextMenu(view->viewport(), row),
-              (QStringList{"&View", "&Rename", "&Delete", "&Move...", "&Export..."}));
+              (QStringList{"&View", "Open &With...", "&Rename", "&Delete", "&Move...",
+                           "&Export..."}));
     // On the tree, "[Root]" cannot be renamed, deleted or moved.
     Tree()->SelectFolderPath("");
     Drain();

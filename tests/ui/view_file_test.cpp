@@ -131,7 +131,8 @@ TEST_F(ViewFileTest, OpensTheFocusedFileFromThePrivateDirectory) {
     ASSERT_TRUE(Frame()->SendCommand(ID_VIEW_SELECTED_FILE));
     ASSERT_EQ(desktop.opened.size(), 1U);
     const std::string& path = desktop.opened.front();
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(privateDir));
+    // In a directory of its own inside the private directory.
+    EXPECT_EQ(fs::path(path).parent_path().parent_path(), fs::path(privateDir));
     EXPECT_EQ(fs::path(path).filename(), "notes.txt");
     EXPECT_EQ(ReadAll(path), "some notes");
     EXPECT_EQ(ModeOf(path) & 0111, 0U);
