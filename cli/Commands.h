@@ -22,6 +22,8 @@ void RegisterRm(CLI::App& app, int& exitCode);
 void RegisterRename(CLI::App& app, int& exitCode);
 void RegisterExtract(CLI::App& app, int& exitCode);
 void RegisterAdd(CLI::App& app, int& exitCode);
+void RegisterDiff(CLI::App& app, int& exitCode);
+void RegisterSync(CLI::App& app, int& exitCode);
 
 /// Prints "varnex-cli: <file>: <reason>" to stderr.
 void PrintError(const std::string& file, const std::string& reason);

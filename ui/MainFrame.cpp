@@ -62,6 +62,8 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_IMPORT, [this] { OnImport(); });
     OnUpdateCommand(ID_EXPORT, [this](CCmdUI* ui) { OnUpdateExport(ui); });
     OnUpdateCommand(ID_IMPORT, [](CCmdUI* ui) { ui->Enable(true); });
+    OnCommand(ID_UPDATE_FROM_FOLDER, [this] { OnUpdateFromFolder(); });
+    OnUpdateCommand(ID_UPDATE_FROM_FOLDER, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_VIEW_SELECTED_FILE, [this] { OnViewSelectedFile(); });
     OnUpdateCommand(ID_VIEW_SELECTED_FILE, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
     OnCommandRange(ID_VIEW_SMALLICON, ID_VIEW_DETAILS, [this](int id) { OnViewStyle(id); });
@@ -164,6 +166,7 @@ void CMainFrame::BuildMenus() {
                 {0, nullptr},
                 {ID_IMPORT, "&Import..."},
                 {ID_EXPORT, "&Export..."},
+                {ID_UPDATE_FROM_FOLDER, "&Update from Folder..."},
                 {0, nullptr},
                 {ID_TEST_ARCHIVE, "&Test Archive"},
                 {ID_PROPERTIES, "P&roperties"},
