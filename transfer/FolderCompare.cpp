@@ -1,9 +1,9 @@
 #include "transfer/FolderCompare.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "archive/Codepage.h"
@@ -143,25 +143,60 @@ class DirectoryWalk {
 
     void Walk(const std::string& dir, const std::string& rel,
               const std::vector<DiskEntry>& entries) {
-        std::unordered_set<std::string> here;
-        for (const DiskEntry& entry : entries) {
+        std::vector<std::string> names(entries.size());
+        std::vector<size_t> taken = TakenNames(rel, entries, &names);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const DiskEntry& entry = entries[i];
             std::string child = JoinDiskPath(dir, entry.name);
-            std::string name;
             if (!entry.error.empty()) {
                 plan_->errors.push_back({child, entry.error});
             } else if (entry.skip != DiskSkip::None) {
                 ++plan_->passedOver;
                 observer_.PassedOver(child, SkipText(entry.skip));
-            } else if (!Utf8ToCp1252(entry.name, &name)) {
+            } else if (taken[i] == NO_NAME) {
                 plan_->refused.push_back({child, ERROR_NO_CP1252});
-            } else if (!here.insert(FoldName(name)).second) {
+            } else if (taken[i] != i) {
                 plan_->refused.push_back({child, kCaseTwin});
             } else if (entry.kind == DiskKind::Directory) {
-                Directory(child, Join(rel, name), name);
+                Directory(child, Join(rel, names[i]), names[i]);
             } else {
-                File(child, Join(rel, name), name, entry.size);
+                File(child, Join(rel, names[i]), names[i], entry.size);
             }
         }
+    }
+
+    // For each listed entry, the one that takes its name (case ignored): of names that differ
+    // only in case, the one the archive spells so, else the first listed; NO_NAME for a name
+    // without a Windows-1252 form. Fills `names` with the Windows-1252 names.
+    std::vector<size_t> TakenNames(const std::string& rel, const std::vector<DiskEntry>& entries,
+                                   std::vector<std::string>* names) const {
+        std::vector<size_t> taken(entries.size(), NO_NAME);
+        std::unordered_map<std::string, size_t> byName;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const DiskEntry& entry = entries[i];
+            if (!entry.error.empty() || entry.skip != DiskSkip::None ||
+                !Utf8ToCp1252(entry.name, &(*names)[i])) {
+                (*names)[i].clear();
+                continue;
+            }
+            auto [it, first] = byName.try_emplace(FoldName((*names)[i]), i);
+            if (!first && SpelledSo(Join(rel, (*names)[i]), entry.kind)) it->second = i;
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!(*names)[i].empty()) taken[i] = byName[FoldName((*names)[i])];
+        }
+        return taken;
+    }
+
+    // True when the archive holds a file (or a folder) spelled exactly `path`.
+    bool SpelledSo(const std::string& path, DiskKind kind) const {
+        std::string key = FoldName(path);
+        if (kind == DiskKind::Directory) {
+            auto it = side_.folders.find(key);
+            return it != side_.folders.end() && it->second.path == path;
+        }
+        auto it = side_.files.find(key);
+        return it != side_.files.end() && it->second.path == path;
     }
 
     void Directory(const std::string& dir, const std::string& rel, const std::string& name) {
@@ -215,6 +250,8 @@ class DirectoryWalk {
     }
 
   private:
+    static constexpr size_t NO_NAME = SIZE_MAX;
+
     static const char* SkipText(DiskSkip skip) {
         switch (skip) {
             case DiskSkip::DotName:
