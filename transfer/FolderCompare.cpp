@@ -94,6 +94,14 @@ class ArchiveSide {
     void AddFolder(const std::string& rel) { folders.try_emplace(FoldName(rel), SideFolder{rel}); }
 };
 
+// `path` of the other archive with its folder spelled as this side spells it, where it has it.
+std::string Respelled(const ArchiveSide& side, const std::string& path) {
+    size_t cut = path.rfind('\\');
+    if (cut == std::string::npos) return path;
+    auto it = side.folders.find(FoldName(std::string_view(path).substr(0, cut)));
+    return it == side.folders.end() ? path : it->second.path + path.substr(cut);
+}
+
 // A pair of files of one name whose contents are to be compared.
 struct CompareJob {
     FileEntry* entry;
@@ -361,7 +369,7 @@ bool FolderCompare::WithArchive(std::string_view folder, const Archive& other, S
         if (it != side.folders.end()) {
             it->second.seen = true;
         } else {
-            plan->changes.push_back(Change(ChangeKind::Added, true, folder.path));
+            plan->changes.push_back(Change(ChangeKind::Added, true, Respelled(side, folder.path)));
         }
     }
     std::vector<CompareJob> jobs;
@@ -369,7 +377,8 @@ bool FolderCompare::WithArchive(std::string_view folder, const Archive& other, S
         auto it = side.files.find(key);
         uint64_t size = file.entry->originalSize;
         if (it == side.files.end()) {
-            plan->changes.push_back(Change(ChangeKind::Added, false, file.path, {}, size));
+            plan->changes.push_back(
+                Change(ChangeKind::Added, false, Respelled(side, file.path), {}, size));
             continue;
         }
         it->second.seen = true;

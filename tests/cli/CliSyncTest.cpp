@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 // An archive with a plain and a compressed file and a folder below another, and its copy on
 // disk, which each case then changes.
 class CliSyncTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         pak = dir / "g.pak";
         ASSERT_TRUE(test::MakeArchive(pak, {"maps", "maps\\deep"},
@@ -98,6 +98,7 @@ TEST_F(CliSyncTest, DiffListsDifferencesAndExitsByThem) {
     };
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(disk);
         SetUp();
         c.change(*this);
         Names args = {"diff"};
