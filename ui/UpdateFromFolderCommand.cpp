@@ -16,9 +16,9 @@
 namespace {
 
 // The closing account: the counts, then what was refused or failed, one to a line.
-QString SyncReport(const varnex::FolderSync& sync) {
+QString SyncReport(const varnex::SyncPlan& plan, const varnex::FolderSync& sync) {
     QString text = QString::fromStdString(varnex::SyncCountsLine(sync.Counts()));
-    for (const auto* list : {&sync.Refused(), &sync.Failures()}) {
+    for (const auto* list : {&plan.refused, &sync.Refused(), &sync.Failures()}) {
         for (const varnex::NamedFailure& named : *list) {
             text += QStringLiteral("\n") + QString::fromStdString(named.name + ": " + named.reason);
         }
@@ -52,8 +52,9 @@ void CMainFrame::OnUpdateFromFolder() {
     if (sync.Changed()) doc->SetModifiedFlag(true);
     QString title = finished ? QStringLiteral("Update from Folder finished")
                              : QStringLiteral("Update from Folder stopped");
-    bool trouble = !finished || !sync.Refused().empty() || !sync.Failures().empty();
-    AfxMessageBox(title + QStringLiteral("\n\n") + SyncReport(sync),
+    bool trouble = !finished || !dlg.m_plan.refused.empty() || !sync.Refused().empty() ||
+                   !sync.Failures().empty();
+    AfxMessageBox(title + QStringLiteral("\n\n") + SyncReport(dlg.m_plan, sync),
                   MB_OK | (trouble ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     // The tree rebuilds, selects its node again and so refills the list.
     doc->UpdateAllViews(GetRightPane());
