@@ -143,6 +143,9 @@ int RunSync(const SyncArgs& args) {
         if (args.verbose && SyncMakes(change, options))
             lines += EscapeControls(ChangeLine(change)) + '\n';
     }
+    for (const SyncChange& change : plan.respelled) {
+        if (args.verbose) lines += EscapeControls(ChangeLine(change)) + '\n';
+    }
     if (!WriteStdout(lines)) return EXIT_FAILED;
     SyncCounts counts = PlannedCounts(plan, options);
     bool refused = !plan.refused.empty();

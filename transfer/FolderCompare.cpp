@@ -36,7 +36,7 @@ bool HasDotLevel(std::string_view path) {
 
 SyncChange Change(ChangeKind kind, bool folder, std::string path, std::string diskPath = {},
                   uint64_t size = 0, FileEntry* entry = nullptr) {
-    return {kind, folder, std::move(path), std::move(diskPath), size, entry};
+    return {kind, folder, std::move(path), std::move(diskPath), size, entry, {}};
 }
 
 struct SideFolder {
@@ -227,6 +227,7 @@ class DirectoryWalk {
         }
         if (it != side_.folders.end()) {
             it->second.seen = true;
+            Respell(true, it->second.path, name, nullptr);
             Walk(dir, it->second.path, entries);
             return;
         }
@@ -240,6 +241,7 @@ class DirectoryWalk {
         if (it != side_.files.end()) {
             SideFile& held = it->second;
             held.seen = true;
+            Respell(false, held.path, name, held.entry);
             if (size != held.entry->originalSize) {
                 plan_->changes.push_back(
                     Change(ChangeKind::Modified, false, held.path, path, size, held.entry));
@@ -259,6 +261,17 @@ class DirectoryWalk {
 
   private:
     static constexpr size_t NO_NAME = SIZE_MAX;
+
+    // Notes a name the archive holds at `path` that the directory spells otherwise.
+    void Respell(bool folder, const std::string& path, const std::string& name, FileEntry* entry) {
+        size_t cut = path.rfind('\\');
+        if (path.compare(cut == std::string::npos ? 0 : cut + 1, std::string::npos, name) == 0) {
+            return;
+        }
+        SyncChange change = Change(ChangeKind::Respelled, folder, path, {}, 0, entry);
+        change.spelling = name;
+        plan_->respelled.push_back(std::move(change));
+    }
 
     static const char* SkipText(DiskSkip skip) {
         switch (skip) {
@@ -325,6 +338,11 @@ std::string ChangeLine(const SyncChange& change) {
     line += ' ';
     line += Cp1252ToUtf8(change.path);
     if (change.folder) line += '\\';
+    if (change.kind == ChangeKind::Respelled) {
+        size_t cut = change.path.rfind('\\');
+        std::string renamed = cut == std::string::npos ? "" : change.path.substr(0, cut + 1);
+        line += " -> " + Cp1252ToUtf8(renamed + change.spelling) + (change.folder ? "\\" : "");
+    }
     return line;
 }
 
@@ -354,6 +372,7 @@ bool FolderCompare::WithDirectory(std::string_view folder, const std::string& di
     bool finished = RunJobs(jobs, observer_, settings_, plan);
     AddDeleted(side, plan);
     SortChanges(&plan->changes);
+    SortChanges(&plan->respelled);
     if (!finished) lastError_ = "cancelled";
     return finished;
 }

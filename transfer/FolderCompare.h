@@ -20,8 +20,9 @@ namespace varnex {
 inline constexpr const char* STAGE_COMPARING = "Comparing";
 
 /// How a path differs: only on the other side (A), only in the archive (D), or both hold it
-/// with other contents (M).
-enum class ChangeKind : char { Added = 'A', Modified = 'M', Deleted = 'D' };
+/// with other contents (M). R: the directory spells a name otherwise in case only, which is no
+/// difference, but a sync takes the directory's spelling.
+enum class ChangeKind : char { Added = 'A', Modified = 'M', Deleted = 'D', Respelled = 'R' };
 
 struct SyncChange {
     ChangeKind kind = ChangeKind::Added;
@@ -29,7 +30,8 @@ struct SyncChange {
     std::string path;            // below the compared folder, Windows-1252, '\' between levels
     std::string diskPath;        // A and M against a directory: the disk file or directory (UTF-8)
     uint64_t size = 0;           // a file's size on the other side (A, M) or in the archive (D)
-    FileEntry* entry = nullptr;  // M and D of a file: the archive's entry
+    FileEntry* entry = nullptr;  // M, D and R of a file: the archive's entry
+    std::string spelling;        // R: the last level as the directory spells it
 };
 
 /// The outcome of one comparison: the differences sorted by path (a folder's line before what
@@ -42,13 +44,14 @@ struct SyncPlan {
     std::vector<NamedFailure> errors;   // disk or archive path (UTF-8) that could not be read
     uint64_t unchanged = 0;             // files equal on both sides
     uint64_t passedOver = 0;            // names left out on purpose (dot names, links, devices)
+    std::vector<SyncChange> respelled;  // R: names the directory spells otherwise in case only
 
     /// True when neither side holds anything the other does not.
     [[nodiscard]] bool Equal() const { return changes.empty(); }
 };
 
-/// "A maps\new.txt" or "D maps\old\": the line of a change, the path in UTF-8 and folders ending
-/// in a backslash.
+/// "A maps\new.txt", "D maps\old\" or "R maps\a.txt -> maps\A.TXT": the line of a change, the
+/// path in UTF-8 and folders ending in a backslash.
 [[nodiscard]] std::string ChangeLine(const SyncChange& change);
 
 class FolderCompare {

@@ -47,6 +47,7 @@ bool SyncMakes(const SyncChange& change, const SyncOptions& options) {
 SyncCounts PlannedCounts(const SyncPlan& plan, const SyncOptions& options) {
     SyncCounts counts;
     counts.unchanged = plan.unchanged;
+    counts.respelled = plan.respelled.size();
     for (const SyncChange& change : plan.changes) {
         if (change.kind == ChangeKind::Added) ++counts.added;
         if (change.kind == ChangeKind::Modified) ++counts.replaced;
@@ -57,7 +58,8 @@ SyncCounts PlannedCounts(const SyncPlan& plan, const SyncOptions& options) {
 
 std::string SyncCountsLine(const SyncCounts& counts) {
     return Grouped(counts.added) + " added, " + Grouped(counts.replaced) + " replaced, " +
-           Grouped(counts.removed) + " removed, " + Grouped(counts.unchanged) + " unchanged";
+           Grouped(counts.removed) + " removed, " + Grouped(counts.unchanged) + " unchanged" +
+           (counts.respelled ? ", " + Grouped(counts.respelled) + " respelled" : "");
 }
 
 FolderSync::FolderSync(Archive& archive, TransferObserver& observer, TransferSettings settings)
@@ -80,6 +82,7 @@ bool FolderSync::Apply(const SyncPlan& plan, const SyncOptions& options) {
     }
     uint64_t steps = 0;
     for (const SyncChange& change : plan.changes) steps += SyncMakes(change, options) ? 1 : 0;
+    steps += plan.respelled.size();
     if (steps == 0) return true;
     EditStep step(archive_, STEP_UPDATE_FROM_FOLDER,
                   plan.folder.empty() ? std::string_view("[Root]") : plan.folder);
@@ -92,6 +95,7 @@ bool FolderSync::Apply(const SyncPlan& plan, const SyncOptions& options) {
     }
     if (!run_->pipeline.Drain() || observer_.IsCancelled()) cancelled_ = true;
     run_.reset();
+    if (!cancelled_) Respell(plan);
     if (cancelled_ && lastError_.empty()) lastError_ = "stopped";
     return !cancelled_;
 }
@@ -116,6 +120,26 @@ bool FolderSync::Remove(const SyncPlan& plan) {
         if (observer_.IsCancelled()) return false;
     }
     return true;
+}
+
+// Names the directory spells otherwise in case only take its spelling; a folder's tree follows.
+void FolderSync::Respell(const SyncPlan& plan) {
+    for (const SyncChange& change : plan.respelled) {
+        observer_.SetAction(Cp1252ToUtf8(change.path));
+        const char* refused = nullptr;
+        if (change.folder) {
+            refused = RenameFolderTree(archive_, Join(plan.folder, change.path), change.spelling);
+        } else if (!archive_.RenameFile(change.entry, change.spelling.c_str())) {
+            refused = "cannot be renamed";
+        }
+        if (refused) {
+            refused_.push_back({Cp1252ToUtf8(change.path), refused});
+        } else {
+            ++counts_.respelled;
+            changed_ = true;
+        }
+        observer_.StepIt();
+    }
 }
 
 bool FolderSync::Refuse(const SyncChange& change, const char* reason) {

@@ -33,7 +33,8 @@ struct SyncOptions {
 struct SyncCounts {
     uint64_t added = 0;  // files and folders
     uint64_t replaced = 0;
-    uint64_t removed = 0;  // files and folders
+    uint64_t removed = 0;    // files and folders
+    uint64_t respelled = 0;  // names that take the directory's spelling (case only)
     uint64_t unchanged = 0;
 };
 
@@ -41,7 +42,7 @@ struct SyncCounts {
 [[nodiscard]] bool SyncMakes(const SyncChange& change, const SyncOptions& options);
 /// The counts a sync of `plan` with `options` would come to.
 [[nodiscard]] SyncCounts PlannedCounts(const SyncPlan& plan, const SyncOptions& options);
-/// "3 added, 2 replaced, 1 removed, 15,230 unchanged".
+/// "3 added, 2 replaced, 1 removed, 15,230 unchanged", then ", 2 respelled" when some were.
 [[nodiscard]] std::string SyncCountsLine(const SyncCounts& counts);
 
 class SyncRun;
@@ -75,6 +76,7 @@ class FolderSync {
 
     FolderEntry* EnsureFolder(const std::string& path, const SyncChange& change);
     bool Remove(const SyncPlan& plan);
+    void Respell(const SyncPlan& plan);
     bool Submit(const SyncPlan& plan, const SyncChange& change, const SyncOptions& options);
     bool Store(const SyncChange& change, FolderEntry* folder, DataBuffer* data,
                const std::string& reason);

@@ -285,6 +285,32 @@ TEST_F(SyncTest, AFileWhereAFolderStandsIsRefusedWithoutDeleteAndTakesItsPlaceWi
     EXPECT_TRUE(Compare().Equal());
 }
 
+// A name renamed on disk in case only is no difference, but a sync takes the new spelling, for
+// a folder with everything below it.
+TEST_F(SyncTest, SyncTakesTheDirectorysSpellingOfANameChangedInCaseOnly) {
+    fs::rename(disk + "/readme.txt", disk + "/ReadMe.TXT");
+    fs::rename(disk + "/snd", disk + "/SND");
+    SyncPlan plan = Compare();
+    EXPECT_TRUE(plan.Equal());
+    std::vector<std::string> respelled;
+    for (const SyncChange& change : plan.respelled) respelled.push_back(ChangeLine(change));
+    EXPECT_EQ(respelled,
+              (std::vector<std::string>{"R readme.txt -> ReadMe.TXT", "R snd\\ -> SND\\"}));
+    FolderSync sync(archive, observer, Sequential());
+    ASSERT_TRUE(sync.Apply(plan, {}));
+    EXPECT_EQ(sync.Counts().respelled, 2u);
+    EXPECT_EQ(SyncCountsLine(sync.Counts()),
+              "0 added, 0 replaced, 0 removed, 5 unchanged, 2 respelled");
+    std::vector<std::string> paths = FilePaths(archive);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"ReadMe.TXT", "SND\\amb\\wind.wav", "maps\\a.ter",
+                                               "maps\\big.ter", "maps\\deep\\c.ter"}));
+    EXPECT_TRUE(Compare().respelled.empty());
+    ASSERT_TRUE(archive.History().Undo());
+    EXPECT_NE(FindFileByPath(archive, "snd\\amb\\wind.wav"), nullptr);
+    EXPECT_EQ(Compare().respelled.size(), 2u);
+}
+
 // Every I/O call of a sync failing in turn: the run stops at the fault, says so, and undoing its
 // one step gives back the archive as it was.
 TEST_F(SyncTest, AnIOFaultPartWayStopsTheRunAndUndoRestoresAll) {

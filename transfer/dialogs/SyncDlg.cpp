@@ -160,6 +160,9 @@ void CSyncDlg::ShowPlan() {
         // Removals are listed either way; greyed out, they say what the box would add.
         if (!varnex::SyncMakes(change, options)) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
+    for (const varnex::SyncChange& change : m_plan.respelled) {
+        new QListWidgetItem(Q(varnex::ChangeLine(change)), m_changeList);
+    }
     for (const varnex::NamedFailure& refused : m_plan.refused) {
         new QListWidgetItem(QStringLiteral("refused: ") + Q(refused.name) + QStringLiteral(" (") +
                                 Q(refused.reason) + QStringLiteral(")"),
