@@ -18,9 +18,12 @@ std::string Join(std::string_view folder, std::string_view name) {
 
 // "15,230".
 std::string Grouped(uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 // The level a file is stored at: the one asked for, else as its entry was stored.
