@@ -24,20 +24,24 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f ms", u / 1000 }'; }
 
-if [ ! -f "$work/list.pak" ]; then
+if [ ! -f "$work/tree.ready" ]; then
     echo "making the inputs (100,000 files in 10,000 folders) ..."
-    rm -rf "$work/tree"
-    "$build/bench/archive_inputs_bench" list "$work/list.pak" "$work/tree" >/dev/null
-    # The tree as `extract` writes it, then a few changes as a modder makes them.
+    if [ ! -f "$work/list.pak" ]; then
+        rm -rf "$work/tree"
+        "$build/bench/archive_inputs_bench" list "$work/list.pak" "$work/tree" >/dev/null
+    fi
+    # The tree as `extract` writes it (names with ':' cannot be written: they stay as
+    # differences), then a few changes as a modder makes them.
     rm -rf "$work/tree"
     mkdir -p "$work/tree"
-    "$cli" extract -C "$work/tree" "$work/list.pak" >/dev/null
+    "$cli" extract -C "$work/tree" "$work/list.pak" >/dev/null 2>&1 || true
     find "$work/tree" -type f | sort | awk 'NR % 20000 == 1' | while read -r f; do
         echo "edited" >>"$f"
     done
     find "$work/tree" -type f | sort | awk 'NR % 25000 == 2' | xargs rm -f
     mkdir -p "$work/tree/added"
     for i in 1 2 3; do head -c 3000 /usr/bin/env >"$work/tree/added/new$i.bin"; done
+    touch "$work/tree.ready"
 fi
 changes=$("$cli" diff "$work/list.pak" "$work/tree" | wc -l || true)
 echo "inputs: $("$cli" info "$work/list.pak" | tr '\n' ' ')"
