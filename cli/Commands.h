@@ -23,6 +23,8 @@ void RegisterRename(CLI::App& app, int& exitCode);
 void RegisterMv(CLI::App& app, int& exitCode);
 void RegisterExtract(CLI::App& app, int& exitCode);
 void RegisterAdd(CLI::App& app, int& exitCode);
+void RegisterDiff(CLI::App& app, int& exitCode);
+void RegisterSync(CLI::App& app, int& exitCode);
 
 /// Prints "varnex-cli: <file>: <reason>" to stderr.
 void PrintError(const std::string& file, const std::string& reason);

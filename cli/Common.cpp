@@ -132,6 +132,26 @@ std::string EscapeControls(std::string text) {
     return out;
 }
 
+std::string EscapeJsonControls(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        auto c = static_cast<unsigned char>(json[i]);
+        // Outside strings JSON is plain ASCII, and 0xC2 only ever leads a two-byte character.
+        bool c1 =
+            c == 0xC2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) < 0xA0;
+        if (c != 0x7F && !c1) {
+            out += json[i];
+            continue;
+        }
+        unsigned value = c1 ? static_cast<unsigned char>(json[++i]) : c;
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", value);
+        out += escape;
+    }
+    return out;
+}
+
 std::string Display(std::string_view bytes) {
     return EscapeControls(Cp1252ToUtf8(bytes));
 }

@@ -45,6 +45,9 @@ void AddVerboseFlag(CLI::App* verb, bool& verbose, const std::string& descriptio
 [[nodiscard]] bool WriteStdout(std::string_view text);
 /// Prints "N <done>, N passed over, N failed" and gives the run's exit code.
 [[nodiscard]] int FinishRun(const TransferSummary& summary, bool finished);
+/// JSON text with DEL and the C1 controls as \u escapes: they still decode to the exact name,
+/// and the text is safe to print on a terminal.
+[[nodiscard]] std::string EscapeJsonControls(const std::string& json);
 /// An archive path or name (Windows-1252) as UTF-8 for messages and listings, controls escaped.
 [[nodiscard]] std::string Display(std::string_view bytes);
 /// Text for a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 become

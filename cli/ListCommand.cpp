@@ -58,28 +58,6 @@ std::string PlainListing(const Archive& archive) {
     return out;
 }
 
-// JSON leaves DEL and the C1 controls raw; as \u escapes they still decode to the exact name,
-// and the text is safe to print on a terminal.
-std::string EscapeJsonControls(const std::string& json) {
-    std::string out;
-    out.reserve(json.size());
-    for (size_t i = 0; i < json.size(); ++i) {
-        auto c = static_cast<unsigned char>(json[i]);
-        // Outside strings JSON is plain ASCII, and 0xC2 only ever leads a two-byte character.
-        bool c1 =
-            c == 0xC2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) < 0xA0;
-        if (c != 0x7F && !c1) {
-            out += json[i];
-            continue;
-        }
-        unsigned value = c1 ? static_cast<unsigned char>(json[++i]) : c;
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", value);
-        out += escape;
-    }
-    return out;
-}
-
 std::string JsonListing(const Archive& archive) {
     using Json = nlohmann::ordered_json;
     Json folders = Json::array();

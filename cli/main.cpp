@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     RegisterMv(app, exitCode);
     RegisterExtract(app, exitCode);
     RegisterAdd(app, exitCode);
+    RegisterDiff(app, exitCode);
+    RegisterSync(app, exitCode);
     if (!CheckVerb(app, argc, argv)) return EXIT_FAILED;
     try {
         app.parse(argc, argv);

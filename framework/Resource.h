@@ -29,6 +29,7 @@ inline constexpr int ID_GO_PARENT_FOLDER = 32788;
 inline constexpr int ID_PROPERTIES = 32810;
 inline constexpr int ID_TEST_ARCHIVE = 32811;
 inline constexpr int ID_VIEW_PREVIEW = 32812;
+inline constexpr int ID_UPDATE_FROM_FOLDER = 32820;
 inline constexpr int ID_EDIT_OPEN_WITH = 32830;
 
 // Framework strings.

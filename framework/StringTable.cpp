@@ -30,6 +30,8 @@ const std::unordered_map<int, const char*>& Table() {
         {ID_EDIT_FIND, "Find files by name, type and size in the whole archive\nFind"},
         {ID_PROPERTIES, "Show the properties of the focused file or of the archive\nProperties"},
         {ID_TEST_ARCHIVE, "Check that every file of the archive can be read\nTest Archive"},
+        {ID_UPDATE_FROM_FOLDER,
+         "Make an archive folder hold what a folder on disk holds\nUpdate from Folder"},
         {ID_VIEW_PREVIEW, "Show or hide the preview of the focused file\nPreview"},
         {AFX_IDS_APP_TITLE, "Varnex"},
         {AFX_IDS_IDLEMESSAGE, "Varnex - Ready"},

@@ -85,7 +85,7 @@ _varnex_cli() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[pP][aA][kK]' -- "$cur")
             ;;
-        SOURCE)
+        SOURCE | OTHER)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             ;;
@@ -94,6 +94,10 @@ _varnex_cli() {
             [[ -n $archive ]] || return 0
             compopt -o filenames -o nospace 2>/dev/null
             mapfile -t COMPREPLY < <(_varnex_cli_archive_paths "$program" "$archive" "$cur")
+            ;;
+        DIR)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             ;;
     esac
     return 0

@@ -13,17 +13,23 @@
 #include "transfer/JobPipeline.h"
 
 namespace varnex {
-namespace {
 
-const char* const kNoCp1252 = "the name has no Windows-1252 form";
-
-// Why a disk name cannot name an entry: an entry the archive holds already keeps its name, so
-// only a name made now must be one Windows can hold.
-const char* NameRefused(const std::string& name, bool held) {
+const char* CheckImportName(std::string_view name, bool held) {
     return held ? CheckFileName(name) : CheckNewName(name);
 }
 
-}  // namespace
+std::string LoadForImport(DataBuffer* buffer, const std::string& path, bool compress, int level) {
+    // Looked at again: the walk may have listed it a while ago, and a pipe put in its place
+    // would block the read.
+    DiskEntry found = LookAt(path);
+    if (found.kind != DiskKind::File)
+        return found.error.empty() ? "not a regular file" : found.error;
+    if (const char* tooLarge = CheckLoadSize(found.size)) return tooLarge;
+    // None: an empty file, which stays an empty entry.
+    if (!buffer->LoadFromFile(path.c_str())) return buffer->LastError();
+    if (compress) (void)buffer->Compress(level);  // a failed compression leaves the data plain
+    return {};
+}
 
 // The part of a file's import done off the caller's thread, and what came of it.
 struct ImportStep {
@@ -32,19 +38,7 @@ struct ImportStep {
     std::string reason;  // empty when the buffer holds the file's data (none for an empty file)
 
     void Work(const std::string& path, bool compress, int level) {
-        DataBuffer* buffer = lease.Get();
-        // Looked at again: the walk may have listed it a while ago, and a pipe put in its
-        // place would block the read.
-        DiskEntry found = LookAt(path);
-        if (found.kind != DiskKind::File) {
-            reason = found.error.empty() ? "not a regular file" : found.error;
-        } else if (const char* tooLarge = CheckLoadSize(found.size)) {
-            reason = tooLarge;
-        } else if (!buffer->LoadFromFile(path.c_str())) {
-            reason = buffer->LastError();  // none: an empty file, which stays an empty entry
-        } else if (compress) {
-            (void)buffer->Compress(level);  // a failed compression leaves the data plain
-        }
+        reason = LoadForImport(lease.Get(), path, compress, level);
     }
 };
 
@@ -331,8 +325,9 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
     if (Stopping()) return false;
     std::string name, reason;
     if (!Utf8ToCp1252(LastComponent(path), &name)) {
-        reason = kNoCp1252;
-    } else if (const char* refused = NameRefused(name, archive_.FindFile(name.c_str(), folder))) {
+        reason = ERROR_NO_CP1252;
+    } else if (const char* refused =
+                   CheckImportName(name, archive_.FindFile(name.c_str(), folder))) {
         reason = refused;  // never cut: a cut name could meet another file's name
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FILE, path, reason, true);
@@ -396,10 +391,10 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
     if (utf8Name.empty()) return true;
     std::string name, folderName, reason;
     if (!Utf8ToCp1252(utf8Name, &name)) {
-        reason = kNoCp1252;
+        reason = ERROR_NO_CP1252;
     } else {
         folderName = parent ? std::string(parent->name) + '\\' + name : name;
-        if (const char* refused = NameRefused(name, archive_.HasFolderAtOrBelow(folderName))) {
+        if (const char* refused = CheckImportName(name, archive_.HasFolderAtOrBelow(folderName))) {
             reason = refused;  // one level: no separator inside it
         } else if (const char* tooLong = CheckFolderPath(folderName)) {
             reason = tooLong;  // never cut: deeper levels would merge into the cut folder

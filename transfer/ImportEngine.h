@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -22,6 +23,19 @@ inline constexpr const char* ERROR_LOAD_FILE = "ERROR: Failed to load file!";
 inline constexpr const char* ERROR_IMPORT_FILE = "ERROR: Failed to import file!";
 inline constexpr const char* ERROR_INSERT_FOLDER = "ERROR: Failed to insert new folder!";
 inline constexpr const char* ERROR_READ_FOLDER = "ERROR: Failed to read directory!";
+
+/// Why a disk file or directory name has no archive name.
+inline constexpr const char* ERROR_NO_CP1252 = "the name has no Windows-1252 form";
+
+/// Why `name` (Windows-1252) cannot name an entry an import makes or fills, or none: an entry
+/// the archive holds already (`held`) keeps its name, so only a name made now must be one
+/// Windows can hold.
+[[nodiscard]] const char* CheckImportName(std::string_view name, bool held);
+/// Loads the disk file at `path` into `buffer` and compresses it at `level` when asked, as the
+/// import stores files; the reason it could not be loaded, empty when it was (an empty file
+/// leaves the buffer empty). Runs on any thread.
+[[nodiscard]] std::string LoadForImport(DataBuffer* buffer, const std::string& path, bool compress,
+                                        int level);
 
 /// What to import and how, as the import dialog chooses it.
 struct ImportRequest {

@@ -62,6 +62,8 @@ CMainFrame::CMainFrame() : m_writeBack(new CWriteBack(this)) {
     OnCommand(ID_IMPORT, [this] { OnImport(); });
     OnUpdateCommand(ID_EXPORT, [this](CCmdUI* ui) { OnUpdateExport(ui); });
     OnUpdateCommand(ID_IMPORT, [](CCmdUI* ui) { ui->Enable(true); });
+    OnCommand(ID_UPDATE_FROM_FOLDER, [this] { OnUpdateFromFolder(); });
+    OnUpdateCommand(ID_UPDATE_FROM_FOLDER, [](CCmdUI* ui) { ui->Enable(true); });
     OnCommand(ID_VIEW_SELECTED_FILE, [this] { m_writeBack->ViewSelected(); });
     OnUpdateCommand(ID_VIEW_SELECTED_FILE, [this](CCmdUI* ui) { OnUpdateViewSelectedFile(ui); });
     OnCommand(ID_EDIT_OPEN_WITH, [this] { m_writeBack->OpenWith(); });
@@ -169,6 +171,7 @@ void CMainFrame::BuildMenus() {
                 {0, nullptr},
                 {ID_IMPORT, "&Import..."},
                 {ID_EXPORT, "&Export..."},
+                {ID_UPDATE_FROM_FOLDER, "&Update from Folder..."},
                 {0, nullptr},
                 {ID_TEST_ARCHIVE, "&Test Archive"},
                 {ID_PROPERTIES, "P&roperties"},

@@ -60,6 +60,8 @@ class CMainFrame : public CFrameWnd {
     void OnDropFiles(const QStringList& paths);
     /// Imports the request's sources under a progress window and updates the views.
     void ImportFiles(const varnex::ImportRequest& request);
+    /// Update from Folder: the dialog with the changes listed, then the sync as one edit.
+    void OnUpdateFromFolder();
     /// The export workers: each exports its scope; false when a directory of the folder
     /// structure could not be created.
     bool ExportSelectedFiles(const QString& targetDir, bool useFolderNames, bool overwriteExisting,

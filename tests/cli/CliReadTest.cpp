@@ -219,7 +219,7 @@ TEST(CliErrors, UsageErrorsExitTwoAndHelpExitsZero) {
     }
     test::CliResult unknown = RunCli({"frobnicate", "x.pak"});
     EXPECT_EQ(unknown.err.rfind("varnex-cli: frobnicate: unknown command; the commands are info, "
-                                "list, test, mkdir, rm, rename, mv, extract, add\n",
+                                "list, test, mkdir, rm, rename, mv, extract, add, diff, sync\n",
                                 0),
               0u)
         << unknown.err;
