@@ -11,7 +11,10 @@
 #include "archive/Codepage.h"
 #include "archive/EntryStream.h"
 #include "archive/NameRules.h"
+#include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
+#include "framework/WorkerJob.h"
+#include "transfer/TransferObserver.h"
 
 namespace {
 
@@ -55,12 +58,34 @@ std::string ViewDirectory(std::string* error) {
     return directory;
 }
 
+namespace {
+
+// ExtractForViewing on a worker behind the progress window: a large entry takes a while.
+std::string ExtractBehindProgress(varnex::Archive& archive, const varnex::FileEntry& file,
+                                  const std::string& directory, const QString& name,
+                                  std::string* error) {
+    CProgressDlg progress;
+    if (!progress.Create()) return ExtractForViewing(archive, file, directory, error);
+    std::string path;
+    CWorkerJob job(progress);
+    job.Run([&] {
+        job.SetStage(QString::fromUtf8(varnex::STAGE_EXPORTING), 1);
+        job.SetAction(name);
+        path = ExtractForViewing(archive, file, directory, error);
+        job.StepIt();
+    });
+    progress.DestroyWindow();
+    return path;
+}
+
+}  // namespace
+
 bool ViewArchiveFile(varnex::Archive& archive, const varnex::FileEntry& file) {
     std::string error;
     std::string path;
     const std::string directory = ViewDirectory(&error);
-    if (!directory.empty()) path = ExtractForViewing(archive, file, directory, &error);
     const QString name = Utf8Text(varnex::Cp1252ToUtf8(file.name));
+    if (!directory.empty()) path = ExtractBehindProgress(archive, file, directory, name, &error);
     if (path.empty()) {
         AfxMessageBox(QStringLiteral("ERROR: Cannot view \"%1\": %2.").arg(name, Utf8Text(error)),
                       MB_OK | MB_ICONEXCLAMATION);
