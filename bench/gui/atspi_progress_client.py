@@ -38,20 +38,32 @@ def descendants(node, depth=0):
         yield from descendants(node.get_child_at_index(i), depth + 1)
 
 
+def progress_parts(window):
+    """([labels], cancel button) of a window holding a progress bar, or None."""
+    if window is None or window.get_role() != Atspi.Role.DIALOG:
+        return None
+    nodes = list(descendants(window))
+    roles = [n.get_role() for n in nodes]
+    if Atspi.Role.PROGRESS_BAR not in roles:
+        return None
+    labels = [n for n, r in zip(nodes, roles) if r == Atspi.Role.LABEL]
+    buttons = [n for n, r in zip(nodes, roles) if r == Atspi.Role.PUSH_BUTTON]
+    return labels, next((b for b in buttons if b.get_name() == "Cancel"), None)
+
+
 def find_progress_window(app, timeout):
-    """The top-level window holding a progress bar: (window, [labels], cancel button)."""
+    """The progress window: (window, [labels], cancel button)."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         for i in range(app.get_child_count()):
-            window = app.get_child_at_index(i)
-            nodes = list(descendants(window))
-            roles = [n.get_role() for n in nodes]
-            if Atspi.Role.PROGRESS_BAR in roles:
-                labels = [n for n, r in zip(nodes, roles) if r == Atspi.Role.LABEL]
-                buttons = [n for n, r in zip(nodes, roles) if r == Atspi.Role.PUSH_BUTTON]
-                cancel = next((b for b in buttons if b.get_name() == "Cancel"), None)
-                return window, labels, cancel
-        time.sleep(0.02)
+            try:
+                window = app.get_child_at_index(i)
+                parts = progress_parts(window)
+            except gi.repository.GLib.Error:
+                continue  # a window that went while it was looked at
+            if parts is not None:
+                return (window, *parts)
+        time.sleep(0.01)
     sys.exit("the progress window did not appear on the accessibility bus")
 
 
@@ -85,7 +97,7 @@ def main():
             samples.append(ms)
             readings += 1
             if args.cancel and readings == args.cancel and cancel is not None:
-                _, ms = timed(lambda: cancel.get_action_iface().do_action(0))
+                _, ms = timed(lambda: Atspi.Action.do_action(cancel, 0))
                 samples.append(ms)
                 pressed_at = time.monotonic()
             showing = window.get_state_set().contains(Atspi.StateType.SHOWING)

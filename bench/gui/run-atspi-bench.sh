@@ -43,5 +43,5 @@ run_once() {  # run_once CLIENT_ARGS...: one import with the client beside it
 
 echo "== reading the progress window during the import =="
 run_once
-echo "== pressing its Cancel after 20 readings =="
-run_once --cancel 20
+echo "== pressing its Cancel after 5 readings =="
+run_once --cancel 5

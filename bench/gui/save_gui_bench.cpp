@@ -1,6 +1,7 @@
 // The editor's save against the engine's save as the command-line tool runs it (no progress):
-// 100,000 small files in 1,000 folders. The editor's path shows the progress window, sets the
-// action text per file and pumps events; it should take at most 1.15 times the engine's time.
+// 100,000 small files in 1,000 folders. The editor's path saves on a worker behind the progress
+// window and hands an action text per file to it; it should take at most 1.05 times the engine's
+// time.
 // Runs offscreen; compare the two "real_time" figures.
 #include <benchmark/benchmark.h>
 
