@@ -262,6 +262,11 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
 
 void CVarnexDoc::OnSaveProgress(unsigned stage, const char* text, void* job) {
     auto* progress = static_cast<CWorkerJob*>(job);
+    // A name nobody would see is not decoded: the step alone keeps the bar right.
+    if (stage == varnex::SAVE_STAGE_ENTRY && !progress->ActionDue()) {
+        progress->StepIt();
+        return;
+    }
     // The save's own thread runs one save at a time: the line is reused from file to file.
     thread_local QString action;
     SetSaveAction(stage, text, action);

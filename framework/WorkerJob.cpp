@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <ctime>
 #include <exception>
 #include <thread>
 
@@ -14,6 +15,58 @@ int g_running = 0;
 
 // As often as the progress window used to repaint: more shows nothing new.
 constexpr int kRefreshIntervalMs = 33;
+
+// One long-lived thread runs every job in turn. A thread made per job would start each one with
+// a cold heap of its own (the C library gives each thread its own arena), which costs a save of
+// 100,000 entries about as much again in page faults.
+class JobThread {
+  public:
+    JobThread() : m_thread([this] { Loop(); }) {}
+    ~JobThread() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    /// Runs `task` on the thread; the caller waits for its end by its own means.
+    void Start(std::function<void()> task) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_task = std::move(task);
+        }
+        m_wake.notify_one();
+    }
+
+  private:
+    void Loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_task; });
+            if (!m_task) return;
+            std::function<void()> task = std::move(m_task);
+            m_task = nullptr;
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_task;
+    bool m_stopping = false;
+    std::thread m_thread;  // last: started once the rest is made
+};
+
+JobThread& TheJobThread() {
+    static JobThread thread;
+    return thread;
+}
 
 }  // namespace
 
@@ -34,18 +87,30 @@ void CWorkerJob::Run(const std::function<void()>& work) {
     QEventLoop loop;
     m_loop = &loop;
     ++g_running;
-    // Queued by name: nothing of ours travels through Qt's own (uninstrumented) locking.
-    std::thread worker([&] {
+    // Jobs do not nest: a second one would wait behind the first on the one thread.
+    Q_ASSERT(g_running == 1);
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;
+    TheJobThread().Start([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
+        // Queued by name: nothing of ours travels through Qt's own (uninstrumented) locking.
         QMetaObject::invokeMethod(this, "WorkEnded", Qt::QueuedConnection);
+        std::lock_guard lock(endMutex);
+        ended = true;
+        endSignal.notify_one();
     });
     m_refresh.start();
     loop.exec();
-    worker.join();
+    {
+        // The task's last steps after its message; `failure` is read only after them.
+        std::unique_lock lock(endMutex);
+        endSignal.wait(lock, [&] { return ended; });
+    }
     m_refresh.stop();
     m_loop = nullptr;
     Publish();  // the window ends showing where the work ended
@@ -96,6 +161,17 @@ void CWorkerJob::Step(const QString* action) {
         m_changed = true;
     }
     Reported();
+}
+
+bool CWorkerJob::ActionDue() {
+    if (m_everyReport) return true;
+    // A coarse clock: asked once per entry, and a few milliseconds are plenty here.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ms = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    if (ms < m_actionDueAt) return false;
+    m_actionDueAt = ms + kRefreshIntervalMs;
+    return true;
 }
 
 bool CWorkerJob::IsCancelled() const {

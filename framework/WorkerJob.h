@@ -49,6 +49,9 @@ class CWorkerJob : public QObject {
     void StepIt();
     /// Names the entry just done and counts its step, as one report.
     void StepIt(const QString& action);
+    /// Whether a new action text would be seen now (from the work's thread only): always while
+    /// each report is watched, else about 30 times a second. Lets the work skip making texts.
+    [[nodiscard]] bool ActionDue();
     /// True once Cancel was pressed in the progress window.
     [[nodiscard]] bool IsCancelled() const;
     /// Runs `question` on the window's thread and waits for its answer.
@@ -71,8 +74,9 @@ class CWorkerJob : public QObject {
 
     CProgressDlg& m_dialog;
     QTimer m_refresh;
-    QPointer<QEventLoop> m_loop;  // the loop Run waits in
-    const bool m_everyReport;     // the progress window's observer wants to see each report
+    QPointer<QEventLoop> m_loop;     // the loop Run waits in
+    const bool m_everyReport;        // the progress window's observer wants to see each report
+    std::int64_t m_actionDueAt = 0;  // coarse milliseconds; the work's thread only
 
     std::mutex m_mutex;  // guards everything below
     std::condition_variable m_answered;
