@@ -11,8 +11,8 @@
 //       if (job.Ask([] { return AfxMessageBox(...); }) == IDCANCEL) return;
 //   });                                             // back on the window's thread
 //   progress.DestroyWindow();
-// While a job runs, Running() is true: posted commands wait for the modal window, and the views
-// and panes must not read the archive the worker holds.
+// While a job runs, Running() is true: posted commands wait, sent commands are refused, and the
+// views and panes must not read the archive the worker holds. Jobs do not nest.
 #pragma once
 
 #include <QEventLoop>
@@ -37,8 +37,8 @@ class CWorkerJob : public QObject {
     CWorkerJob(const CWorkerJob&) = delete;
     CWorkerJob& operator=(const CWorkerJob&) = delete;
 
-    /// Runs `work` on a new thread while this thread's event loop runs; returns once it ended.
-    /// An exception thrown by `work` is thrown again here.
+    /// Runs `work` on the program's job thread while this (the window's) thread runs its event
+    /// loop; returns once it ended. An exception thrown by `work` is thrown again here.
     void Run(const std::function<void()>& work);
 
     /// Starts a stage: its text and its number of steps; the bar starts again at 0.
