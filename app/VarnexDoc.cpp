@@ -16,6 +16,7 @@
 #include "framework/StringTable.h"
 #include "framework/WaitCursor.h"
 #include "framework/WinApp.h"
+#include "framework/WorkerJob.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool CVarnexDoc::OnNewDocument() {
 
 bool CVarnexDoc::OnOpenDocument(const QString& path) {
     // The engine replaces the open archive only once the new one was read whole.
-    if (!archive.Open(NativePath(path).constData())) {
+    if (!ReadArchive(path)) {
         const QString why =
             path + QStringLiteral(": ") + QString::fromStdString(archive.LastError());
         AfxMessageBox(FailureText(AFX_IDP_FAILED_TO_OPEN_DOC, why), MB_ICONEXCLAMATION);
@@ -122,6 +123,22 @@ bool CVarnexDoc::OnOpenDocument(const QString& path) {
     RememberDiskFile(path);
     PostUpdateStatus();
     return true;
+}
+
+bool CVarnexDoc::ReadArchive(const QString& path) {
+    CWaitCursor wait;
+    const QByteArray source = NativePath(path);
+    CProgressDlg dialog;
+    if (!dialog.Create()) return archive.Open(source.constData());
+    bool opened = false;
+    CWorkerJob job(dialog);
+    job.Run([&] {
+        job.SetStage(QStringLiteral("Opening archive"), 0);
+        job.SetAction(QFileInfo(path).fileName());
+        opened = archive.Open(source.constData());
+    });
+    dialog.DestroyWindow();
+    return opened;
 }
 
 void CVarnexDoc::RememberDiskFile(const QString& path) {
@@ -217,19 +234,24 @@ bool CVarnexDoc::OnSaveDocument(const QString& path) {
 
 bool CVarnexDoc::WriteArchive(const QString& path) {
     CWaitCursor wait;
+    const QByteArray target = NativePath(path);
+    bool saved = false;
     CProgressDlg dialog;
-    varnex::SaveProgressFn callback = nullptr;
-    // An archive without files is written without a progress window.
+    // An archive without files is written without a progress window; when the window cannot be
+    // shown the save runs without one too, on this thread.
     if (archive.FileCount() != 0 && dialog.Create()) {
-        // One step per file and one per other stage, so the bar ends with the last stage.
-        const std::uint32_t steps = std::min<std::uint64_t>(
-            std::uint64_t(archive.FileCount()) + 4, std::numeric_limits<std::uint32_t>::max());
-        dialog.SetStage(QStringLiteral("Saving archive"), steps);
-        dialog.PumpMessages();
-        callback = &CVarnexDoc::OnSaveProgress;
+        CWorkerJob job(dialog);
+        job.Run([&] {
+            // One step per file and one per other stage, so the bar ends with the last stage.
+            const std::uint32_t steps = std::min<std::uint64_t>(
+                std::uint64_t(archive.FileCount()) + 4, std::numeric_limits<std::uint32_t>::max());
+            job.SetStage(QStringLiteral("Saving archive"), steps);
+            saved = archive.Save(target.constData(), &CVarnexDoc::OnSaveProgress, &job);
+        });
+        dialog.DestroyWindow();
+    } else {
+        saved = archive.Save(target.constData(), nullptr, nullptr);
     }
-    const bool saved = archive.Save(NativePath(path).constData(), callback, &dialog);
-    dialog.DestroyWindow();
     if (!saved) {
         if (archive.SourceChanged()) {
             OfferReload(AfxLoadString(AFX_IDP_FAILED_TO_SAVE_DOC));
@@ -243,9 +265,15 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
     return true;
 }
 
-void CVarnexDoc::OnSaveProgress(unsigned stage, const char* text, void* dialog) {
-    auto* progress = static_cast<CProgressDlg*>(dialog);
-    SetSaveAction(stage, text, progress->m_action);
-    progress->StepIt();
-    progress->PumpMessages();
+void CVarnexDoc::OnSaveProgress(unsigned stage, const char* text, void* job) {
+    auto* progress = static_cast<CWorkerJob*>(job);
+    // A name nobody would see is not decoded: the step alone keeps the bar right.
+    if (stage == varnex::SAVE_STAGE_ENTRY && !progress->ActionDue()) {
+        progress->StepIt();
+        return;
+    }
+    // The save's own thread runs one save at a time: the line is reused from file to file.
+    thread_local QString action;
+    SetSaveAction(stage, text, action);
+    progress->StepIt(action);
 }

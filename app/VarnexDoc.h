@@ -52,8 +52,9 @@ class CVarnexDoc : public CDocument {
     /// the place of the one open (New, Open, Reload), and with it every record pointer dies.
     [[nodiscard]] std::uint64_t ArchiveGeneration() const { return m_generation; }
 
-    /// Save progress callback of Archive::Save; `dialog` is the save's CProgressDlg.
-    static void OnSaveProgress(unsigned stage, const char* text, void* dialog);
+    /// Save progress callback of Archive::Save, called on the save's worker; `job` is the save's
+    /// CWorkerJob.
+    static void OnSaveProgress(unsigned stage, const char* text, void* job);
 
     varnex::Archive archive;
     /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
@@ -76,6 +77,8 @@ class CVarnexDoc : public CDocument {
     [[nodiscard]] int AskBeforeOverwriting(const QString& path) const;
     /// Save As in place of the save that was asked for; true when the archive was saved.
     bool SaveElsewhere();
+    /// Reads the archive at `path` on a worker behind a progress window; false as Archive::Open.
+    bool ReadArchive(const QString& path);
     /// Writes the archive while its lock is held.
     bool WriteArchive(const QString& path);
 

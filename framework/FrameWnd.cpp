@@ -16,6 +16,7 @@
 #include "framework/StringTable.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
+#include "framework/WorkerJob.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ CFrameWnd::CFrameWnd() {
     // Idle time is when the event loop is about to wait: the one place actions are updated.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (isVisible()) UpdateCmdUI();  // a closed frame only waits for its deletion
+            // A closed frame only waits for its deletion; a worker's archive is not to be read.
+            if (isVisible() && !CWorkerJob::Running()) UpdateCmdUI();
             if (!m_postedCommands.empty() && QApplication::activeModalWidget() == nullptr) {
                 QCoreApplication::postEvent(this, new QEvent(kModalEndedEvent));
             }
@@ -169,7 +171,8 @@ bool CFrameWnd::IsCommandEnabled(int id) {
 }
 
 bool CFrameWnd::SendCommand(int id) {
-    if (!IsCommandEnabled(id)) return false;
+    // Refused while a worker holds the document: the command would meet a half-done state.
+    if (CWorkerJob::Running() || !IsCommandEnabled(id)) return false;
     return OnCmdMsg(id, CmdMsg::Execute, nullptr);
 }
 
@@ -298,7 +301,7 @@ bool CFrameWnd::WaitForModalWindow() {
 
 void CFrameWnd::RunPostedCommands() {
     // One at a time: a command may open a modal window (or post more), and the rest then wait.
-    while (!m_postedCommands.empty() && !WaitForModalWindow()) {
+    while (!m_postedCommands.empty() && !WaitForModalWindow() && !CWorkerJob::Running()) {
         const int id = m_postedCommands.front();
         m_postedCommands.pop_front();
         SendCommand(id);

@@ -140,6 +140,14 @@ void CProgressDlg::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void CProgressDlg::Refresh() {
+    if (!m_created) return;
+    if (g_pumpObserver) g_pumpObserver(*this);
+    AfxDoWaitCursor(0);
+    UpdateData(false);
+    ShowBar();
+}
+
 bool CProgressDlg::DestroyWindow() {
     const bool existed = m_created;
     if (existed) {
@@ -180,6 +188,10 @@ QString CProgressDlg::ShownAction() const {
 
 void CProgressDlg::SetPumpObserver(std::function<void(const CProgressDlg&)> observer) {
     g_pumpObserver = std::move(observer);
+}
+
+bool CProgressDlg::HasPumpObserver() {
+    return static_cast<bool>(g_pumpObserver);
 }
 
 void CProgressDlg::DoDataExchange(CDataExchange* dx) {

@@ -1,6 +1,7 @@
 // The progress window of long operations (save, import, export): a stage line, an action line
 // and a continuous bar with a 32-bit range. While it exists the other windows take no input and
-// no command can start, and the operation keeps every window painting through PumpMessages.
+// no command can start. Work on a worker thread reports through CWorkerJob, which shows it here
+// with Refresh; work on the window's thread keeps every window painting through PumpMessages.
 //   CProgressDlg dlg;
 //   if (!dlg.Create()) ...;              // over the main window
 //   dlg.SetStage("Saving archive", n);
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -39,6 +41,10 @@ class CProgressDlg : public CDialog {
     void SetStage(const QString& text, std::uint32_t count);
     /// Moves the bar one step; past the end it starts again from 0.
     void StepIt();
+    /// Sets the bar's position within the current stage.
+    void SetPos(std::uint32_t pos) { m_pos = pos; }
+    /// Shows the texts and bar; the running event loop paints them.
+    void Refresh();
     /// Shows the texts and bar, repaints and handles waiting events (at most ~30 times a second).
     void PumpMessages();
     /// Removes the window, gives the other windows their input back and ends the wait-cursor
@@ -48,8 +54,8 @@ class CProgressDlg : public CDialog {
     /// Shows a Cancel button (Escape presses it): a run that polls IsCancelled can then be
     /// stopped. Without it, Escape and the close box do nothing.
     void EnableCancel();
-    /// True once Cancel was pressed since Create.
-    [[nodiscard]] bool IsCancelled() const { return m_cancelled; }
+    /// True once Cancel was pressed since Create; may be asked from any thread.
+    [[nodiscard]] bool IsCancelled() const { return m_cancelled.load(); }
     /// Cancel and Escape: noted for the run when cancelling is enabled; the window stays.
     void OnCancel() override;
 
@@ -64,8 +70,11 @@ class CProgressDlg : public CDialog {
     /// The action line as shown on the screen.
     [[nodiscard]] QString ShownAction() const;
 
-    /// Called on every PumpMessages, before throttling (for tests; none to remove).
+    /// Called on every PumpMessages and Refresh, before throttling (for tests; none to remove).
+    /// While one is set, work on a worker waits after each report until it was shown.
     static void SetPumpObserver(std::function<void(const CProgressDlg&)> observer);
+    /// Whether an observer is set.
+    [[nodiscard]] static bool HasPumpObserver();
 
     QString m_action;  ///< the action line (middle)
     QString m_stage;   ///< the stage line (top)
@@ -88,5 +97,5 @@ class CProgressDlg : public CDialog {
     bool m_created = false;
     bool m_waitBegun = false;
     bool m_pumpDue = true;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};  // set by the window, polled by a worker
 };

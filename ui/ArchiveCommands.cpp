@@ -11,6 +11,7 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
+#include "framework/WorkerJob.h"
 #include "ui/FileListModel.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
@@ -45,8 +46,8 @@ void CMainFrame::OnTestArchive() {
     TestOutcome outcome;
     outcome.files = doc->archive.FileCount();
     {
-        // The progress window keeps every other window from taking input, so the archive stays
-        // as it is while the workers read it.
+        // The progress window keeps every other window from taking input and the job keeps the
+        // views off the archive, so it stays as it is while the workers read it.
         CProgressDlg progress;
         if (!progress.Create(this)) {
             AfxMessageBox(QStringLiteral("ERROR: the progress window could not be shown; the "
@@ -55,8 +56,7 @@ void CMainFrame::OnTestArchive() {
             return;
         }
         progress.EnableCancel();
-        progress.SetStage(QStringLiteral("Testing archive"), outcome.files);
-        progress.PumpMessages();
+        CWorkerJob job(progress);
         const auto report = [&](const varnex::FileEntry& file, varnex::EntryFault fault,
                                 const std::string& detail) {
             ++outcome.checked;
@@ -66,12 +66,11 @@ void CMainFrame::OnTestArchive() {
                     outcome.findings.push_back({&file, path, QString::fromStdString(reason)});
             }
             (void)fault;  // a fault always comes with its detail
-            progress.m_action = path;
-            progress.StepIt();
+            job.StepIt(path);
         };
-        varnex::VerifyArchive(doc->archive, 0, report, [&progress] {
-            progress.PumpMessages();
-            return !progress.IsCancelled();
+        job.Run([&] {
+            job.SetStage(QStringLiteral("Testing archive"), outcome.files);
+            varnex::VerifyArchive(doc->archive, 0, report, [&job] { return !job.IsCancelled(); });
         });
         progress.DestroyWindow();
     }

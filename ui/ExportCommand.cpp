@@ -7,6 +7,7 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 #include "transfer/OutputTree.h"
 #include "transfer/dialogs/ExportDlg.h"
 #include "transfer/dialogs/ProgressObserver.h"
@@ -153,9 +154,10 @@ bool CMainFrame::RunExport(ExportScope scope, const QString& targetDir, bool use
         return false;
     }
     progress.EnableCancel();
-    CProgressObserver observer(progress);
+    CWorkerJob job(progress);
+    CProgressObserver observer(job);
     varnex::ExportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());
-    engine.Run(scope, selection, options);
+    job.Run([&] { engine.Run(scope, selection, options); });
     progress.DestroyWindow();
     Report(engine);
     return engine.Error() == varnex::ExportError::None && !engine.Cancelled() &&

@@ -11,6 +11,7 @@
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 #include "transfer/ImportEngine.h"
 #include "transfer/dialogs/CompressionChoice.h"
 #include "transfer/dialogs/ImportDlg.h"
@@ -102,9 +103,10 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
         return;
     }
     progress.EnableCancel();
-    CProgressObserver observer(progress);
+    CWorkerJob job(progress);
+    CProgressObserver observer(job);
     varnex::ImportEngine engine(doc->archive, observer, varnex::ParallelTransferSettings());
-    engine.ImportFiles(request, target);
+    job.Run([&] { engine.ImportFiles(request, target); });
     progress.DestroyWindow();
     // A run that passed everything over or failed on every file leaves the document as it was.
     if (engine.Changed()) doc->SetModifiedFlag(true);

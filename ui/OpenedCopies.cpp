@@ -94,7 +94,7 @@ OpenedCopy* COpenedCopies::Make(varnex::Archive& archive, const varnex::FileEntr
         *error = "cannot make a directory in " + base + " (" + varnex::SystemErrorText() + ")";
         return nullptr;
     }
-    copy->path = ExtractForViewing(archive, file, copy->directory, error);
+    copy->path = ExtractWithProgress(archive, file, copy->directory, error);
     if (copy->path.empty()) {
         // Extraction leaves nothing behind when it fails: the directory is empty.
         (void)::rmdir(copy->directory.c_str());

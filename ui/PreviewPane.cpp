@@ -10,6 +10,7 @@
 #include "app/NameText.h"
 #include "archive/Archive.h"
 #include "archive/File.h"
+#include "framework/WorkerJob.h"
 #include "ui/FileListModel.h"
 #include "ui/HexView.h"
 #include "ui/SizeText.h"
@@ -53,6 +54,9 @@ namespace {
 
 // How long a file may take before the pane says it is reading it.
 constexpr int kReadingNoticeMs = 150;
+
+// How soon the pane looks again while a worker holds the archive.
+constexpr int kWorkerRetryMs = 100;
 
 QString FileName(const varnex::FileEntry& file) {
     return NameText({file.name, file.nameLength});
@@ -134,7 +138,15 @@ void CPreviewPane::showEvent(QShowEvent* event) {
 }
 
 void CPreviewPane::Refresh() {
+    if (WaitForWorker()) return;
     if (m_list != nullptr && isVisible()) ShowFile(m_list->GetFocusedFile());
+}
+
+bool CPreviewPane::WaitForWorker() {
+    if (!CWorkerJob::Running()) return false;
+    // The records may be half changed: look again once the worker has let the archive go.
+    QTimer::singleShot(kWorkerRetryMs, this, [this] { m_refresh.start(); });
+    return true;
 }
 
 CPreviewPane::Asked CPreviewPane::AskedOf(const varnex::FileEntry* file) {
@@ -174,6 +186,10 @@ void CPreviewPane::ShowFile(const varnex::FileEntry* file) {
 
 void CPreviewPane::Deliver(const PreviewContent& content) {
     if (content.serial != m_latest.load()) return;
+    if (WaitForWorker()) {
+        m_asked = {};  // asked again then
+        return;
+    }
     // The record may have been saved (its data moved, the scratch file emptied) or replaced
     // since it was asked about: then what was read is not its contents; ask again.
     const varnex::FileEntry* focused = m_list != nullptr ? m_list->GetFocusedFile() : nullptr;

@@ -66,6 +66,8 @@ class CPreviewPane : public QWidget {
     [[nodiscard]] static Asked AskedOf(const varnex::FileEntry* file);
     /// Shows why the asked file cannot be read when its archive file changed in place.
     bool RefuseChangedSource();
+    /// True while a worker holds the archive; the pane then looks again a little later.
+    bool WaitForWorker();
 
     CVarnexView* m_list = nullptr;
     QLabel* m_caption;

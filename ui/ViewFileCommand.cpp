@@ -7,6 +7,10 @@
 #include "archive/Codepage.h"
 #include "archive/EntryStream.h"
 #include "archive/NameRules.h"
+#include "framework/ProgressDlg.h"
+#include "framework/Prompts.h"
+#include "framework/WorkerJob.h"
+#include "transfer/TransferObserver.h"
 
 namespace {
 
@@ -44,4 +48,20 @@ std::string ViewDirectory(std::string* error) {
         return {};
     }
     return directory;
+}
+
+std::string ExtractWithProgress(varnex::Archive& archive, const varnex::FileEntry& file,
+                                const std::string& directory, std::string* error) {
+    CProgressDlg progress;
+    if (!progress.Create()) return ExtractForViewing(archive, file, directory, error);
+    std::string path;
+    CWorkerJob job(progress);
+    job.Run([&] {
+        job.SetStage(QString::fromUtf8(varnex::STAGE_EXPORTING), 1);
+        job.SetAction(QString::fromStdString(varnex::Cp1252ToUtf8(file.name)));
+        path = ExtractForViewing(archive, file, directory, error);
+        job.StepIt();
+    });
+    progress.DestroyWindow();
+    return path;
 }

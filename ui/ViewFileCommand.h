@@ -14,6 +14,11 @@ struct FileEntry;
 [[nodiscard]] std::string ExtractForViewing(varnex::Archive& archive, const varnex::FileEntry& file,
                                             const std::string& directory, std::string* error);
 
+/// ExtractForViewing on a worker behind the progress window (a large entry takes a while); on
+/// this thread when the window cannot be shown.
+[[nodiscard]] std::string ExtractWithProgress(varnex::Archive& archive, const varnex::FileEntry& file,
+                                              const std::string& directory, std::string* error);
+
 /// The directory viewed files go into: the process's temporary directory when only this user
 /// can reach it (start-up made it so); empty, with `error` set, when it is shared.
 [[nodiscard]] std::string ViewDirectory(std::string* error);

@@ -1,6 +1,7 @@
 // The editor's save against the engine's save as the command-line tool runs it (no progress):
-// 100,000 small files in 1,000 folders. The editor's path shows the progress window, sets the
-// action text per file and pumps events; it should take at most 1.15 times the engine's time.
+// 100,000 small files in 1,000 folders. The editor's path saves on a worker behind the progress
+// window and hands an action text per file to it; it should take at most 1.05 times the engine's
+// time.
 // Runs offscreen; compare the two "real_time" figures.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "archive/Codepage.h"
 #include "archive/DataBuffer.h"
 #include "framework/ProgressDlg.h"
+#include "framework/WorkerJob.h"
 
 namespace {
 
@@ -123,9 +125,9 @@ void BM_ActionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The editor's own per-file step of a save, as Archive::Save calls it: the action text set by
-// CVarnexDoc::OnSaveProgress (the name decoded into the line in place), the bar's step and the
-// throttled pump, for 100,000 names.
+// The editor's own per-file step of a save, as Archive::Save calls it on the save's worker: the
+// action text set by CVarnexDoc::OnSaveProgress and the step handed to the job, for 100,000
+// names (here on one thread; the window shows them from its timer).
 void BM_SaveProgressPerFile(benchmark::State& state) {
     std::vector<std::string> names;
     char name[64];
@@ -138,13 +140,13 @@ void BM_SaveProgressPerFile(benchmark::State& state) {
         state.SkipWithError("no progress window");
         return;
     }
+    CWorkerJob job(dialog);
     for (auto _ : state) {
-        dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
+        job.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
         for (const std::string& file : names) {
-            CVarnexDoc::OnSaveProgress(varnex::SAVE_STAGE_ENTRY, file.c_str(), &dialog);
+            CVarnexDoc::OnSaveProgress(varnex::SAVE_STAGE_ENTRY, file.c_str(), &job);
         }
     }
-    benchmark::DoNotOptimize(dialog.m_action);
     dialog.DestroyWindow();
 }
 BENCHMARK(BM_SaveProgressPerFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -3,7 +3,7 @@
 // updated) followed by the document's save, against `varnex-cli add --recursive` into a new
 // archive. Export: the main window's "entire archive" export with folder names, against
 // `varnex-cli extract`, on the corpus and on 100,000 small files. The editor should take at most
-// 1.15 times the tool's real_time. A run that did not write or import everything is an error.
+// 1.05 times the tool's real_time. A run that did not write or import everything is an error.
 // The corpus is VARNEX_BENCH_CORPUS when set (a directory), else about 200 MB of generated
 // text-like files. Runs offscreen; varnex-cli is looked for beside this program's build dir.
 #include "GuiBench.h"

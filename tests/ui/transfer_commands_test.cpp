@@ -362,6 +362,35 @@ TEST_F(TransferCommandsTest, CancelInTheProgressWindowStopsBetweenEntries) {
         << message.toStdString();
 }
 
+TEST_F(TransferCommandsTest, CommandsDuringAnImportWaitForItsEndOrAreRefused) {
+    StartOn(BuildSample);
+    Drain();
+    const QString before = Frame()->GetPaneText(1);
+    fs::create_directories(disk / "many");
+    for (int i = 0; i < 40; ++i) WriteAll(disk / ("many/f" + std::to_string(i)), "data");
+    // At every report of the running import: what the status bar says, and a recount that is
+    // posted (as an activation or a view posts one) and one that is sent at once.
+    QStringList shown;
+    int refused = 0;
+    int reports = 0;
+    CProgressDlg::SetPumpObserver([&](const CProgressDlg&) {
+        shown << Frame()->GetPaneText(1);
+        Frame()->PostCommand(ID_UPDATE_STATUS);
+        Frame()->PostCommand(ID_CHECK_ARCHIVE_FILE);
+        if (!Frame()->SendCommand(ID_UPDATE_STATUS)) ++refused;
+        ++reports;
+    });
+    Import({Q(disk / "many")}, false);
+    CProgressDlg::SetPumpObserver(nullptr);
+    ASSERT_GT(reports, 40);
+    EXPECT_EQ(refused, reports);
+    // No recount ran against the half-imported archive ...
+    EXPECT_EQ(shown.count(before), shown.size()) << shown.join(", ").toStdString();
+    // ... and the posted ones ran once it was whole.
+    Drain();
+    EXPECT_EQ(Frame()->GetPaneText(1), "47 Files");
+}
+
 TEST_F(TransferCommandsTest, DroppedPathsOpenTheImportDialog) {
     StartOn([](varnex::Archive& archive) { archive.signature = varnex::SIGNATURE_NORK; });
     WriteAll(disk / "b.txt", "bee");

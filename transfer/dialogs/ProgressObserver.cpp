@@ -3,43 +3,37 @@
 #include <QFile>
 #include <QString>
 
-#include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
+#include "framework/WorkerJob.h"
 
-CProgressObserver::CProgressObserver(CProgressDlg& dialog) : m_dialog(dialog) {}
+CProgressObserver::CProgressObserver(CWorkerJob& job) : m_job(job) {}
 
 void CProgressObserver::SetStage(const std::string& stage, uint32_t steps) {
-    m_dialog.SetStage(QString::fromStdString(stage), steps);
-    m_dialog.PumpMessages();
+    m_job.SetStage(QString::fromStdString(stage), steps);
 }
 
 void CProgressObserver::SetAction(const std::string& action) {
-    m_dialog.m_action = QString::fromStdString(action);
-    m_dialog.PumpMessages();
+    m_job.SetAction(QString::fromStdString(action));
 }
 
 void CProgressObserver::StepIt() {
-    m_dialog.StepIt();
-    m_dialog.PumpMessages();
+    m_job.StepIt();
 }
 
 varnex::TransferAnswer CProgressObserver::Ask(const varnex::TransferQuestion& question) {
     if (m_dontAsk) return varnex::TransferAnswer::Ok;  // the summary names the failure
     bool dontAsk = false;
-    const int answer =
-        AfxMessageBoxWithCheck(QuestionText(question), MB_OKCANCEL | MB_ICONINFORMATION,
-                               QString::fromUtf8(DONT_ASK_AGAIN), &dontAsk);
+    const int answer = m_job.Ask([&] {
+        return AfxMessageBoxWithCheck(QuestionText(question), MB_OKCANCEL | MB_ICONINFORMATION,
+                                      QString::fromUtf8(DONT_ASK_AGAIN), &dontAsk);
+    });
     if (answer == IDCANCEL) return varnex::TransferAnswer::Cancel;
     m_dontAsk = dontAsk;
     return varnex::TransferAnswer::Ok;
 }
 
-void CProgressObserver::KeepAlive() {
-    m_dialog.PumpMessages();  // throttled: cheap however often a wait calls it
-}
-
 bool CProgressObserver::IsCancelled() {
-    return m_dialog.IsCancelled();
+    return m_job.IsCancelled();
 }
 
 void ShowTransferSummary(const QString& title, const varnex::TransferSummary& summary,

@@ -1,28 +1,28 @@
 #pragma once
-// Runs an import or an export under the progress window: stages, actions and steps go to the
-// window, error questions become message boxes (OK goes on, Cancel stops; "Don't ask again for
-// this run" answers OK to the rest), and the window's Cancel button stops the run between entries.
+// Runs an import or an export on a worker under the progress window: stages, actions and steps go
+// to the window, error questions become message boxes on the window's thread (OK goes on, Cancel
+// stops; "Don't ask again for this run" answers OK to the rest), and the window's Cancel button
+// stops the run between entries.
 #include <QString>
 
 #include "transfer/TransferObserver.h"
 #include "transfer/TransferSummary.h"
 
-class CProgressDlg;
+class CWorkerJob;
 
 class CProgressObserver : public varnex::TransferObserver {
   public:
-    /// Reports to `dialog`, which must be created and outlive the observer.
-    explicit CProgressObserver(CProgressDlg& dialog);
+    /// Reports through `job`, whose work runs the engine; the job must outlive the observer.
+    explicit CProgressObserver(CWorkerJob& job);
 
     void SetStage(const std::string& stage, uint32_t steps) override;
     void SetAction(const std::string& action) override;
     void StepIt() override;
     [[nodiscard]] varnex::TransferAnswer Ask(const varnex::TransferQuestion& question) override;
-    void KeepAlive() override;
     [[nodiscard]] bool IsCancelled() override;
 
   private:
-    CProgressDlg& m_dialog;
+    CWorkerJob& m_job;
     bool m_dontAsk = false;  // the user chose to go on without questions for this run
 };
 

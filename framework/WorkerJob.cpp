@@ -1,0 +1,236 @@
+#include "framework/WorkerJob.h"
+
+#include <QThread>
+
+#include <ctime>
+#include <exception>
+#include <thread>
+
+#include "framework/ProgressDlg.h"
+
+namespace {
+
+// Jobs running now; only the window's thread reads or changes it.
+int g_running = 0;
+
+// As often as the progress window used to repaint: more shows nothing new.
+constexpr int kRefreshIntervalMs = 33;
+
+// One long-lived thread runs every job in turn. A thread made per job would start each one with
+// a cold heap of its own (the C library gives each thread its own arena), which costs a save of
+// 100,000 entries about as much again in page faults.
+class JobThread {
+  public:
+    JobThread() : m_thread([this] { Loop(); }) {}
+    ~JobThread() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    /// Runs `task` on the thread; the caller waits for its end by its own means.
+    void Start(std::function<void()> task) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_task = std::move(task);
+        }
+        m_wake.notify_one();
+    }
+
+  private:
+    void Loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_task; });
+            if (!m_task) return;
+            std::function<void()> task = std::move(m_task);
+            m_task = nullptr;
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_task;
+    bool m_stopping = false;
+    std::thread m_thread;  // last: started once the rest is made
+};
+
+JobThread& TheJobThread() {
+    static JobThread thread;
+    return thread;
+}
+
+}  // namespace
+
+CWorkerJob::CWorkerJob(CProgressDlg& dialog)
+    : m_dialog(dialog), m_everyReport(CProgressDlg::HasPumpObserver()) {
+    m_refresh.setInterval(kRefreshIntervalMs);
+    connect(&m_refresh, &QTimer::timeout, this, &CWorkerJob::Publish);
+}
+
+CWorkerJob::~CWorkerJob() = default;
+
+bool CWorkerJob::Running() {
+    return g_running > 0;
+}
+
+void CWorkerJob::Run(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    m_loop = &loop;
+    ++g_running;
+    // Jobs do not nest: a second one would wait behind the first on the one thread.
+    Q_ASSERT(g_running == 1);
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;
+    TheJobThread().Start([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued by name: nothing of ours travels through Qt's own (uninstrumented) locking.
+        QMetaObject::invokeMethod(this, "WorkEnded", Qt::QueuedConnection);
+        std::lock_guard lock(endMutex);
+        ended = true;
+        endSignal.notify_one();
+    });
+    m_refresh.start();
+    loop.exec();
+    {
+        // The task's last steps after its message; `failure` is read only after them.
+        std::unique_lock lock(endMutex);
+        endSignal.wait(lock, [&] { return ended; });
+    }
+    m_refresh.stop();
+    m_loop = nullptr;
+    Publish();  // the window ends showing where the work ended
+    --g_running;
+    if (failure) std::rethrow_exception(failure);
+}
+
+void CWorkerJob::WorkEnded() {
+    if (m_loop) m_loop->quit();
+}
+
+void CWorkerJob::SetStage(const QString& text, std::uint32_t steps) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stage = text;
+        m_range = steps;
+        m_pos = 0;
+        m_newStage = true;
+        m_changed = true;
+    }
+    // A new stage shows at once, however soon the timer would come.
+    if (!m_everyReport) QMetaObject::invokeMethod(this, "Publish", Qt::QueuedConnection);
+    Reported();
+}
+
+void CWorkerJob::SetAction(const QString& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_action = text;
+        m_changed = true;
+    }
+    Reported();
+}
+
+void CWorkerJob::StepIt() {
+    Step(nullptr);
+}
+
+void CWorkerJob::StepIt(const QString& action) {
+    Step(&action);
+}
+
+void CWorkerJob::Step(const QString* action) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (action != nullptr) m_action = *action;
+        m_pos = m_pos >= m_range ? 0 : m_pos + 1;
+        m_changed = true;
+    }
+    Reported();
+}
+
+bool CWorkerJob::ActionDue() {
+    if (m_everyReport) return true;
+    // A coarse clock: asked once per entry, and a few milliseconds are plenty here.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ms = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    if (ms < m_actionDueAt) return false;
+    m_actionDueAt = ms + kRefreshIntervalMs;
+    return true;
+}
+
+bool CWorkerJob::IsCancelled() const {
+    return m_dialog.IsCancelled();
+}
+
+void CWorkerJob::Reported() {
+    if (!m_everyReport) return;
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t report = ++m_reports;
+    if (QThread::currentThread() == thread()) {
+        lock.unlock();
+        Publish();
+        return;
+    }
+    QMetaObject::invokeMethod(this, "Publish", Qt::QueuedConnection);
+    m_answered.wait(lock, [&] { return m_published >= report; });
+}
+
+void CWorkerJob::Publish() {
+    std::uint64_t reports = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        reports = m_reports;
+        if (!m_changed && m_published >= reports) return;
+        if (m_newStage) m_dialog.SetStage(m_stage, m_range);
+        m_dialog.m_action = m_action;
+        m_dialog.SetPos(m_pos);
+        m_newStage = false;
+        m_changed = false;
+    }
+    m_dialog.Refresh();
+    std::lock_guard lock(m_mutex);
+    m_published = std::max(m_published, reports);
+    m_answered.notify_all();
+}
+
+int CWorkerJob::Ask(const std::function<int()>& question) {
+    if (QThread::currentThread() == thread()) return question();
+    std::unique_lock lock(m_mutex);
+    m_question = &question;
+    m_hasAnswer = false;
+    QMetaObject::invokeMethod(this, "AnswerQuestion", Qt::QueuedConnection);
+    m_answered.wait(lock, [this] { return m_hasAnswer; });
+    m_question = nullptr;
+    return m_answer;
+}
+
+void CWorkerJob::AnswerQuestion() {
+    const std::function<int()>* question = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        question = m_question;
+    }
+    if (question == nullptr) return;
+    Publish();  // the window shows what the question is about
+    const int answer = (*question)();
+    std::lock_guard lock(m_mutex);
+    m_answer = answer;
+    m_hasAnswer = true;
+    m_answered.notify_all();
+}
