@@ -15,6 +15,7 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/WinApp.h"
+#include "framework/WorkerJob.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
 #include "transfer/dialogs/ProgressObserver.h"
@@ -137,16 +138,24 @@ void CArchiveDragData::Extract() const {
 
     CProgressDlg progress;
     CSilentObserver silent;
+    std::unique_ptr<CWorkerJob> job;
     std::unique_ptr<CProgressObserver> shown;
     if (Bytes(selection.files) > kProgressBytes && progress.Create(AfxGetMainWnd())) {
         progress.EnableCancel();
-        shown = std::make_unique<CProgressObserver>(progress);
+        job = std::make_unique<CWorkerJob>(progress);
+        shown = std::make_unique<CProgressObserver>(*job);
     }
     varnex::TransferObserver& observer =
         shown ? static_cast<varnex::TransferObserver&>(*shown) : silent;
     varnex::ExportEngine engine(m_archive, observer, varnex::ParallelTransferSettings());
-    const bool finished = engine.Run(scope, selection, options);
-    if (shown) progress.DestroyWindow();
+    bool finished = false;
+    // A large drag is written on the job thread behind the progress window; a small one here.
+    if (job) {
+        job->Run([&] { finished = engine.Run(scope, selection, options); });
+        progress.DestroyWindow();
+    } else {
+        finished = engine.Run(scope, selection, options);
+    }
     ReportLater(engine);
     if (!finished) return;  // cancelled: the target gets nothing rather than a part
 

@@ -356,7 +356,7 @@ void CLeftView::OnMoveFolder() {
     CVarnexDoc* doc = GetVarnexDoc();
     const varnex::FolderNode* node = SelectedNode();
     if (doc == nullptr || node == nullptr || node->IsRoot()) return;
-    CMoveDlg dlg(doc->archive, Quoted(node->Path()), this);
+    CMoveDlg dlg(doc->archive, QuotedNameText(node->Path()), this);
     dlg.SelectFolder(node->Parent()->Path());
     if (dlg.DoModal() != IDOK) return;
     MoveFolderTo(node->Path(), dlg.TargetPath());
@@ -371,7 +371,7 @@ bool CLeftView::MoveFolderTo(const std::string& path, const std::string& target)
     if (varnex::NamesEqualFolded(parent, target)) return true;  // where it is already
     CWaitCursor wait;
     if (!varnex::MoveFolderTree(doc->archive, path, target)) {
-        RefuseMove(Quoted(path), target, doc->archive.LastError());
+        RefuseMove(QuotedNameText(path), target, doc->archive.LastError());
         return false;
     }
     const std::string newPath = ChildPath(target, level);

@@ -275,7 +275,10 @@ void CMainFrame::OnUpdateViewSelectedFile(CCmdUI* ui) {
 }
 
 bool CMainFrame::OnClose() {
-    return m_writeBack->ConfirmClose() && CFrameWnd::OnClose();
+    if (!m_writeBack->ConfirmClose()) return false;
+    // Saved before the base class asks about the document: afterwards the window is hidden.
+    SaveWindowState();
+    return CFrameWnd::OnClose();
 }
 
 bool CMainFrame::event(QEvent* event) {

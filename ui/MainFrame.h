@@ -93,15 +93,14 @@ class CMainFrame : public CFrameWnd {
 
   protected:
     int OnCreate(CCreateContext& context) override;
-    /// Names the opened copies whose changes were not taken back, then the framework's close.
+    /// Names the opened copies whose changes were not taken back, saves the window's layout,
+    /// then closes as the frame does (asking to save the archive).
     bool OnClose() override;
     bool OnCreateClient(CCreateContext& context) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     /// Checks the archive's file for another program's changes whenever the window turns active.
     bool event(QEvent* event) override;
-    /// Saves the window's layout, then closes as the frame does (asking to save the archive).
-    bool OnClose() override;
     /// Gives the splitter the sizes restored at start, once it has its real width.
     void showEvent(QShowEvent* event) override;
 

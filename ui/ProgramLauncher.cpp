@@ -15,12 +15,11 @@
 
 #include <cstring>
 
+#include "app/VarnexSettings.h"
 #include "framework/WinApp.h"
 
 namespace {
 
-const QString kSettingsSection = QStringLiteral("Settings");
-const QString kViewCommandEntry = QStringLiteral("ViewCommand");
 const QString kOpenWithSection = QStringLiteral("OpenWith");
 const QString kPathToken = QStringLiteral("%f");
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -29,8 +28,7 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 
 QString ViewCommandSetting() {
     const CWinApp* app = AfxGetApp();
-    return app != nullptr ? app->GetProfileString(kSettingsSection, kViewCommandEntry).trimmed()
-                          : QString();
+    return app != nullptr ? CVarnexSettings::Load(*app).viewCommand.trimmed() : QString();
 }
 
 QString OpenWithSetting(const QString& extension) {

@@ -6,6 +6,7 @@
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 #include "transfer/FolderSync.h"
 #include "transfer/dialogs/ProgressObserver.h"
 #include "transfer/dialogs/SyncDlg.h"
@@ -45,9 +46,13 @@ void CMainFrame::OnUpdateFromFolder() {
         return;
     }
     progress.EnableCancel();
-    CProgressObserver observer(progress);
+    CWorkerJob job(progress);
+    CProgressObserver observer(job);
     varnex::FolderSync sync(doc->archive, observer, varnex::ParallelTransferSettings());
-    bool finished = sync.Apply(dlg.m_plan, {dlg.m_deleteMissing != 0, varnex::LEVEL_AS_STORED});
+    bool finished = false;
+    job.Run([&] {
+        finished = sync.Apply(dlg.m_plan, {dlg.m_deleteMissing != 0, varnex::LEVEL_AS_STORED});
+    });
     progress.DestroyWindow();
     if (sync.Changed()) doc->SetModifiedFlag(true);
     QString title = finished ? QStringLiteral("Update from Folder finished")

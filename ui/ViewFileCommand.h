@@ -16,7 +16,8 @@ struct FileEntry;
 
 /// ExtractForViewing on a worker behind the progress window (a large entry takes a while); on
 /// this thread when the window cannot be shown.
-[[nodiscard]] std::string ExtractWithProgress(varnex::Archive& archive, const varnex::FileEntry& file,
+[[nodiscard]] std::string ExtractWithProgress(varnex::Archive& archive,
+                                              const varnex::FileEntry& file,
                                               const std::string& directory, std::string* error);
 
 /// The directory viewed files go into: the process's temporary directory when only this user

@@ -45,12 +45,6 @@ QList<int> SplitNumbers(const QString& text, qsizetype count) {
 
 }  // namespace
 
-bool CMainFrame::OnClose() {
-    // Saved before the base class asks about the document: afterwards the window is hidden.
-    SaveWindowState();
-    return CFrameWnd::OnClose();
-}
-
 void CMainFrame::SaveWindowState() {
     CWinApp* app = AfxGetApp();
     const CVarnexView* list = GetRightPane();

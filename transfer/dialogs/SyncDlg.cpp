@@ -14,6 +14,7 @@
 #include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 #include "transfer/FolderSync.h"
 #include "transfer/dialogs/DialogControls.h"
 #include "transfer/dialogs/ProgressObserver.h"
@@ -134,9 +135,11 @@ void CSyncDlg::OnCompare() {
     CProgressDlg progress;
     if (!progress.Create(this)) return;
     progress.EnableCancel();
-    CProgressObserver observer(progress);
+    CWorkerJob job(progress);
+    CProgressObserver observer(job);
     varnex::FolderCompare compare(m_archive, observer, varnex::ParallelTransferSettings());
-    bool ok = compare.WithDirectory(folder, m_directory.toStdString(), &m_plan);
+    bool ok = false;
+    job.Run([&] { ok = compare.WithDirectory(folder, m_directory.toStdString(), &m_plan); });
     progress.DestroyWindow();
     if (!ok) {
         if (!progress.IsCancelled()) {
