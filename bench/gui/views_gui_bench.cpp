@@ -153,6 +153,11 @@ BENCHMARK(BM_DeleteFiles20000)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 // shown again; the other of the two runs untimed between.
 void BM_UndoDeleteFolder20000(benchmark::State& state) {
     Editor& editor = Shared(1);
+    // Delete File(s) may have emptied the folder: it is filled again first.
+    varnex::FolderEntry* big = editor.doc->archive.FindFolder(kBigFolder);
+    const auto have = static_cast<int>(editor.doc->archive.FilesOf(big).size());
+    if (have < kBigFolderFiles)
+        AddFiles(editor.doc->archive, big, kBigFolderFiles - have, 20000000);
     editor.Show();
     editor.tree->SelectFolderPath(kBigFolder);
     QCoreApplication::processEvents();
