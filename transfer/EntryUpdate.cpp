@@ -56,18 +56,19 @@ const char* CheckAddPath(const Archive& archive, const std::string& folderPath,
 
 }  // namespace
 
-int UpdateLevel(const Archive& archive, bool compressed) {
-    return HoldsCompressedData(archive.signature) && compressed ? -1 : 0;
+int UpdateLevel(const Archive& archive, bool compressed, int level) {
+    if (!HoldsCompressedData(archive.signature) || !compressed) return 0;
+    return level >= 1 && level <= 9 ? level : -1;
 }
 
-int UpdateLevel(const Archive& archive, const FileEntry& file) {
+int UpdateLevel(const Archive& archive, const FileEntry& file, int level) {
     const bool empty = file.storedSize == 0 && file.originalSize == 0;
-    return UpdateLevel(archive, empty || file.IsCompressed());
+    return UpdateLevel(archive, empty || file.IsCompressed(), level);
 }
 
 bool UpdateEntryFromDisk(Archive& archive, FileEntry& file, const std::string& path,
-                         std::string* error) {
-    DataBuffer* buffer = LoadDiskFile(archive, path, UpdateLevel(archive, file), error);
+                         std::string* error, int level) {
+    DataBuffer* buffer = LoadDiskFile(archive, path, UpdateLevel(archive, file, level), error);
     if (buffer == nullptr) return false;
     const bool stored = archive.StoreEntry(&file, buffer);
     if (!stored) *error = archive.LastError();

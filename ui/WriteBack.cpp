@@ -8,6 +8,7 @@
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
+#include "app/VarnexSettings.h"
 #include "archive/ArchivePath.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
@@ -221,7 +222,8 @@ bool CWriteBack::TakeBack(OpenedCopy& copy, varnex::FileEntry& file, const CopyS
     CVarnexDoc* doc = Doc();
     CWaitCursor wait;
     std::string error;
-    if (!varnex::UpdateEntryFromDisk(doc->archive, file, copy.path, &error)) {
+    if (!varnex::UpdateEntryFromDisk(doc->archive, file, copy.path, &error,
+                                     CVarnexSettings::Current().compressionLevel)) {
         AfxMessageBox(QStringLiteral("ERROR: Cannot update %1 in the archive: %2.")
                           .arg(Quoted(varnex::FilePath(file)), Utf8Text(error)),
                       MB_OK | MB_ICONEXCLAMATION);
@@ -238,7 +240,8 @@ bool CWriteBack::AddBack(OpenedCopy& copy, const CopyState& state) {
     CVarnexDoc* doc = Doc();
     CWaitCursor wait;
     std::string error;
-    const int level = varnex::UpdateLevel(doc->archive, WasCompressed(copy));
+    const int level = varnex::UpdateLevel(doc->archive, WasCompressed(copy),
+                                          CVarnexSettings::Current().compressionLevel);
     varnex::FileEntry* file =
         varnex::AddEntryFromDisk(doc->archive, copy.archivePath, copy.path, level, &error);
     if (file == nullptr) {

@@ -66,6 +66,27 @@ TEST(UpdateEntryFromDiskTest, KeepsTheEntrysFormAndSavesSoundly) {
     }
 }
 
+TEST(UpdateLevelTest, TheChosenLevelAppliesOnlyToCompressedDataTheArchiveCanHold) {
+    struct Case {
+        std::uint32_t signature;
+        bool compressed;
+        int chosen;
+        int expected;  // -1: zlib's default level
+    };
+    const Case cases[] = {
+        {varnex::SIGNATURE_DOCP, true, 1, 1},   {varnex::SIGNATURE_DOCP, true, 9, 9},
+        {varnex::SIGNATURE_DOCP, true, 0, -1},  {varnex::SIGNATURE_DOCP, true, 10, -1},
+        {varnex::SIGNATURE_DOCP, true, -1, -1}, {varnex::SIGNATURE_DOCP, false, 9, 0},
+        {varnex::SIGNATURE_NORK, true, 9, 0},
+    };
+    for (const Case& c : cases) {
+        varnex::Archive archive;
+        archive.signature = c.signature;
+        EXPECT_EQ(varnex::UpdateLevel(archive, c.compressed, c.chosen), c.expected)
+            << c.signature << " " << c.compressed << " " << c.chosen;
+    }
+}
+
 TEST(UpdateEntryFromDiskTest, AnEmptyFileEmptiesTheEntry) {
     TempDir dir;
     varnex::Archive archive;
