@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     varnex::Archive archive;
     if (!archive.Open(scratch.path.c_str())) return 0;
     uint32_t files = 0;
-    for (varnex::FileEntry* f = archive.files; f; f = f->next, ++files) {
+    for (varnex::FileEntry* f : archive.Files()) {
+        ++files;
         varnex::DataBuffer buffer;
         // A damaged record may claim gigabytes of original size; inflating that is not the
         // reader's business.
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string saved = scratch.dir + "/saved.pak";
     if (archive.Save(saved.c_str(), nullptr, nullptr)) {
         varnex::Archive back;
-        if (!back.Open(saved.c_str()) || back.fileCount != archive.FileCount() ||
-            back.folderCount != archive.FolderCount())
+        if (!back.Open(saved.c_str()) || back.FileCount() != archive.FileCount() ||
+            back.FolderCount() != archive.FolderCount())
             abort();
     }
     return 0;
