@@ -5,9 +5,11 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/VarnexDoc.h"
 #include "framework/DocTemplate.h"
@@ -36,6 +38,18 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
 }
 
 /// Text-like bytes that compress about as well as game data files of text and tables.
+/// `count` folders "data\groupNNN\dirNNNNNN" spread over 100 groups, as the large-archive
+/// benches lay out their 100,000 files.
+inline std::vector<varnex::FolderEntry*> SpreadFolders(varnex::Archive& archive, int count) {
+    char name[64];
+    std::vector<varnex::FolderEntry*> folders;
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "data\\group%03d\\dir%06d", i % 100, i);
+        folders.push_back(archive.InsertFolder(name));
+    }
+    return folders;
+}
+
 inline std::string SampleText(std::mt19937& random, size_t size) {
     static const char* const words[] = {"texture", "model",  "0.250", "1024", "sound", "level",
                                         "=",       "vertex", "\n",    "map",  "-17",   "light"};

@@ -77,11 +77,7 @@ struct Editor {
     Editor() {
         varnex::Archive& archive = doc->archive;
         char name[64];
-        std::vector<varnex::FolderEntry*> folders;
-        for (int i = 0; i < kFolders; ++i) {
-            std::snprintf(name, sizeof name, "data\\group%03d\\dir%06d", i % 100, i);
-            folders.push_back(archive.InsertFolder(name));
-        }
+        const std::vector<varnex::FolderEntry*> folders = SpreadFolders(archive, kFolders);
         for (int i = 0; i < kFiles - 4; ++i) {
             std::snprintf(name, sizeof name, "file%07d.txt", i);
             varnex::FileEntry* file = archive.InsertFile(name, folders[i % folders.size()]);
