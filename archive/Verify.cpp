@@ -101,23 +101,23 @@ class ParallelVerify {
     }
 
     bool Report(const VerifyReport& report, const VerifyKeepGoing& keepGoing) {
+        std::optional<EntryVerifier> own;
         for (size_t i = 0; i < files_.size(); ++i) {
             Slot slot;
+            bool wakeWorkers = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 Slot& s = ring_[i % ring_.size()];
-                while (!ready_.wait_for(lock, KEEP_GOING_SLICE, [&] { return s.done; })) {
-                    if (!keepGoing) continue;
-                    lock.unlock();
-                    const bool go = keepGoing();
-                    lock.lock();
-                    if (!go) return false;
+                while (!s.done) {
+                    if (CheckOneHere(lock, own)) continue;
+                    if (!WaitForSlot(lock, s, keepGoing)) return false;
                 }
                 slot = std::move(s);
                 s = Slot{};
                 reported_ = i + 1;
+                wakeWorkers = workersWaiting_ != 0;
             }
-            room_.notify_all();
+            if (wakeWorkers) room_.notify_all();
             if (slot.thrown) {
                 slot.fault = EntryFault::READ_FAILED;
                 slot.detail = "could not be checked: " + ThrownText(slot.thrown);
@@ -129,33 +129,72 @@ class ParallelVerify {
     }
 
   private:
+    // While its next result is not ready, the reporting thread checks an entry held whole itself:
+    // sleeping and being woken for each of many small entries cost more than checking them. A
+    // streamed entry is left to the workers, so the reports never stall behind one.
+    bool CheckOneHere(std::unique_lock<std::mutex>& lock, std::optional<EntryVerifier>& verifier) {
+        const size_t i = next_;
+        if (i >= files_.size() || i >= reported_ + ring_.size() || IsStreamedEntry(*files_[i])) {
+            return false;
+        }
+        ++next_;
+        lock.unlock();
+        Slot slot = CheckSlot(verifier, i);
+        lock.lock();
+        ring_[i % ring_.size()] = std::move(slot);
+        return true;
+    }
+
+    // False when `keepGoing` stopped the run while waiting.
+    bool WaitForSlot(std::unique_lock<std::mutex>& lock, const Slot& s,
+                     const VerifyKeepGoing& keepGoing) {
+        reporterWaiting_ = true;
+        const bool filled = ready_.wait_for(lock, KEEP_GOING_SLICE, [&] { return s.done; });
+        reporterWaiting_ = false;
+        if (filled || !keepGoing) return true;
+        lock.unlock();
+        const bool go = keepGoing();
+        lock.lock();
+        return go;
+    }
+
+    Slot CheckSlot(std::optional<EntryVerifier>& verifier, size_t i) {
+        Slot slot{true, EntryFault::NONE, {}, nullptr};
+        try {
+            if (!verifier) verifier.emplace();
+            slot.fault = verifier->Check(*files_[i]);
+            slot.detail = verifier->Detail();
+        } catch (...) {
+            slot.thrown = std::current_exception();
+        }
+        return slot;
+    }
+
     // What a check throws (out of memory) is that entry's result: an exception that left the
-    // thread would end the program.
+    // thread would end the program. Sleepers are woken only when one waits, each wake-up being a
+    // system call.
     void Work() {
         std::optional<EntryVerifier> verifier;
         for (;;) {
             size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
+                ++workersWaiting_;
                 room_.wait(lock, [&] {
                     return stop_ || next_ >= files_.size() || next_ < reported_ + ring_.size();
                 });
+                --workersWaiting_;
                 if (stop_ || next_ >= files_.size()) return;
                 i = next_++;
             }
-            Slot slot{true, EntryFault::NONE, {}, nullptr};
-            try {
-                if (!verifier) verifier.emplace();
-                slot.fault = verifier->Check(*files_[i]);
-                slot.detail = verifier->Detail();
-            } catch (...) {
-                slot.thrown = std::current_exception();
-            }
+            Slot slot = CheckSlot(verifier, i);
+            bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 ring_[i % ring_.size()] = std::move(slot);
+                wake = reporterWaiting_;
             }
-            ready_.notify_one();
+            if (wake) ready_.notify_one();
         }
     }
 
@@ -167,6 +206,8 @@ class ParallelVerify {
     size_t next_ = 0;
     size_t reported_ = 0;
     bool stop_ = false;
+    bool reporterWaiting_ = false;  // these two under mutex_
+    int workersWaiting_ = 0;
     std::vector<std::thread> workers_;
 };
 
