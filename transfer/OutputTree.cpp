@@ -20,11 +20,17 @@ bool IsLinkAt(int dirFd, const char* name) {
     return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Opens the level `name` below `dirFd`, making it when it is missing; -1 with errno set.
-int OpenLevel(int dirFd, const char* name) {
+// Opens the level `name` below `dirFd`, making it when it is missing (`made` tells); -1 with
+// errno set.
+int OpenLevel(int dirFd, const char* name, bool* made) {
+    *made = false;
     int fd = openat(dirFd, name, kDirectoryFlags);
     if (fd >= 0 || errno != ENOENT) return fd;
-    if (mkdirat(dirFd, name, 0777) != 0 && errno != EEXIST) return -1;
+    if (mkdirat(dirFd, name, 0777) == 0) {
+        *made = true;
+    } else if (errno != EEXIST) {
+        return -1;
+    }
     return openat(dirFd, name, kDirectoryFlags);
 }
 
@@ -58,6 +64,7 @@ OutputDirectory::~OutputDirectory() {
 }
 
 bool OutputDirectory::Holds(const std::string& name) const {
+    if (made_) return false;
     struct stat st;
     return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -102,7 +109,8 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
         size_t end = relative.find(DISK_SEPARATOR, start);
         if (end == std::string::npos) end = relative.size();
         std::string level = relative.substr(start, end - start);
-        int fd = OpenLevel(dir->Descriptor(), level.c_str());
+        bool made = false;
+        int fd = OpenLevel(dir->Descriptor(), level.c_str(), &made);
         if (fd < 0) {
             std::string cause = SystemErrorText();
             if (IsLinkAt(dir->Descriptor(), level.c_str())) {
@@ -111,7 +119,7 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
             *error = JoinDiskPath(target_, relative.substr(0, end)) + ": " + cause;
             return nullptr;
         }
-        dir = std::make_shared<OutputDirectory>(fd);
+        dir = std::make_shared<OutputDirectory>(fd, made);
         start = end + 1;
     }
     lastRelative_ = relative;

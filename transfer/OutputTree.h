@@ -16,14 +16,16 @@ namespace varnex {
 /// An open directory below the target; closed when the last holder lets go.
 class OutputDirectory {
   public:
-    explicit OutputDirectory(int fd) : fd_(fd) {}
+    /// `made`: this run created the directory, so it holds only what the run puts there.
+    explicit OutputDirectory(int fd, bool made = false) : fd_(fd), made_(made) {}
     ~OutputDirectory();
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;
 
     /// The directory's descriptor.
     [[nodiscard]] int Descriptor() const { return fd_; }
-    /// True when anything, a link included, stands at `name` in this directory.
+    /// True when anything, a link included, stands at `name` in this directory; in one this run
+    /// made, always false: what the run wrote there its caller knows without asking the disk.
     [[nodiscard]] bool Holds(const std::string& name) const;
     /// Creates the file `name` for writing; with `replace` whatever non-directory stands there is
     /// removed first, else an existing name fails. -1 with `error` set on failure.
@@ -33,6 +35,7 @@ class OutputDirectory {
 
   private:
     int fd_;
+    bool made_;
 };
 
 class OutputTree {
