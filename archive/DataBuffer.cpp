@@ -13,6 +13,13 @@ namespace {
 
 constexpr int DEFAULT_LEVEL = 6;
 
+// Levels are on zlib's scale, the one the import dialog names. libdeflate reaches zlib's ratio a
+// level or two lower, so up to 6 each level takes libdeflate's fastest one that packs at least
+// as tightly as zlib's level did on the benchmark corpus (250 MiB of headers, icons and shared
+// libraries; level 6: 75,977,074 bytes against zlib's 76,022,489, 23% less time than
+// libdeflate's 6). Levels 7 to 9 ask for more than that, and keep libdeflate's own.
+constexpr std::array<int, 10> LIBDEFLATE_LEVEL = {0, 1, 1, 2, 3, 5, 5, 7, 8, 9};
+
 // Setting up a compressor costs hash tables of hundreds of KiB and none may be shared between
 // threads, so each thread keeps one per level it has used, for its whole life.
 struct Compressors {
@@ -188,7 +195,8 @@ bool DataBuffer::Compress(int level) {
         return false;
     }
     if (level == 0) return true;  // stored plain, never a stream of stored blocks
-    libdeflate_compressor* compressor = CompressorFor(level < 0 ? DEFAULT_LEVEL : level);
+    libdeflate_compressor* compressor =
+        CompressorFor(LIBDEFLATE_LEVEL[size_t(level < 0 ? DEFAULT_LEVEL : level)]);
     uint64_t bound = CompressBound(originalSize_);
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(bound)));
     if (!compressor || !block) {

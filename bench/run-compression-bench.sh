@@ -5,6 +5,8 @@
 #  size     the archive                           against `zip -r -6`'s zip          (<= 1.0)
 #  extract  `varnex-cli extract` of everything    against `7zz x` of that zip        (<= 0.25)
 #  test     `varnex-cli test`                     against `7zz t` of that zip        (<= 0.2)
+#  diff     `varnex-cli diff` of the unchanged corpus against this run's own add       (<= 0.5)
+#  sync     `varnex-cli sync` of the unchanged corpus (a copy of the archive) likewise (<= 0.5)
 # Each pair runs interleaved, the side going first alternating; the best wall time of each side
 # counts, printed with the processor time (user + system) of that run and the side's peak memory
 # (limits: add and extract 4 x largest file + 64 MiB, test 64 MiB).
@@ -72,6 +74,8 @@ ours() {  # ours OP SIDE
     add) once "add-$2" "rm -f '$p'" sh -c "'$b' add --recursive '$p' corpus && sync '$p'" ;;
     extract) once "extract-$2" "rm -rf out" "$b" extract -C out "$p" ;;
     test) once "test-$2" ":" "$b" test "$p" ;;
+    diff) once "diff-$2" ":" "$b" diff --folder corpus "$p" corpus ;;
+    sync) once "sync-$2" "cp '$p' '$p.sync'" sh -c "'$b' sync --folder corpus '$p.sync' corpus && sync '$p.sync'" ;;
     esac
 }
 theirs() {  # theirs OP
@@ -81,10 +85,13 @@ theirs() {  # theirs OP
     test) once 7zz-t ":" 7zz t -bd "$zip" ;;
     esac
 }
-for op in add extract test; do
+for op in add extract test diff sync; do
     for ((i = 0; i < runs; i++)); do
         for side in "${sides[@]}"; do
-            if [ $((i % 2)) = 0 ]; then
+            if [ "$op" = diff ] || [ "$op" = sync ]; then
+                # against the same build's add; an older build may not know the verb
+                if [ "$side" = new ]; then ours "$op" "$side"; fi
+            elif [ $((i % 2)) = 0 ]; then
                 ours "$op" "$side" && theirs "$op"
             else
                 theirs "$op" && ours "$op" "$side"
@@ -99,7 +106,7 @@ for side in "${sides[@]}"; do
     echo "$side: the extracted tree differs from the corpus" >&2
     exit 1
 done
-rm -rf out "$tgz"
+rm -rf out "$tgz" "$pak.sync" "$work/old.pak.sync"
 
 # --- one entry of 4 GiB - 1 byte: memory stays that of the windows -----------------------------
 if [ "$big" != 0 ]; then
@@ -136,6 +143,10 @@ for side in "${sides[@]}"; do
     row "  add vs pigz -6" "add-$side" pigz 0.4
     row "  extract vs 7zz x" "extract-$side" 7zz-x 0.25
     row "  test vs 7zz t" "test-$side" 7zz-t 0.2
+    if [ "$side" = new ]; then
+        row "  diff vs its add" "diff-$side" "add-$side" 0.5
+        row "  sync vs its add" "sync-$side" "add-$side" 0.5
+    fi
     r=$(ratio "$(stat -c %s "$(pak_of "$side")")" "$(stat -c %s "$zip")")
     printf '  %-20s %8d MiB against %d MiB: %s (target 1.0) %s\n' "size vs zip -r -6" \
         $(($(stat -c %s "$(pak_of "$side")") >> 20)) $(($(stat -c %s "$zip") >> 20)) "$r" \
