@@ -128,9 +128,46 @@ void EditHistory::End() {
     if (depth_ == 0 || --depth_ > 0 || !open_) return;
     std::unique_ptr<Step> step = std::move(open_);
     if (step->changes.empty()) return;
+    if (CancelsOut(*step)) {
+        // Only records made and dropped again within the step: nothing to undo, and the
+        // records, each out of the lists, are freed once however often they came and went.
+        std::unordered_set<const void*> freed;
+        for (Change& change : step->changes) {
+            if (auto* f = std::get_if<Membership<FileEntry>>(&change)) {
+                if (freed.insert(f->record).second) delete f->record;
+            } else if (auto* d = std::get_if<Membership<FolderEntry>>(&change)) {
+                if (freed.insert(d->record).second) delete d->record;
+            }
+        }
+        return;
+    }
     step->id = ++nextId_;
     undo_.push_back(std::move(step));
     Trim();
+}
+
+bool EditHistory::CancelsOut(const Step& step) {
+    // Per record: its first change inserts it and its last removes it.
+    std::unordered_map<const void*, std::pair<bool, bool>> ends;
+    for (const Change& change : step.changes) {
+        const void* record = nullptr;
+        bool inserted = false;
+        if (auto* f = std::get_if<Membership<FileEntry>>(&change)) {
+            record = f->record;
+            inserted = f->inserted;
+        } else if (auto* d = std::get_if<Membership<FolderEntry>>(&change)) {
+            record = d->record;
+            inserted = d->inserted;
+        } else {
+            return false;
+        }
+        auto [it, first] = ends.try_emplace(record, inserted, inserted);
+        if (!first) it->second.second = inserted;
+    }
+    for (const auto& [record, firstLast] : ends) {
+        if (!firstLast.first || firstLast.second) return false;
+    }
+    return true;
 }
 
 void EditHistory::Note(Change&& change) {

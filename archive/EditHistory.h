@@ -90,6 +90,7 @@ class EditHistory {
     void Begin(std::string name);
     void Rename(std::string name);
     void End();
+    [[nodiscard]] static bool CancelsOut(const Step& step);
     void Note(Change&& change);
     void Apply(Step& step, bool forward);
     void Discard(std::unique_ptr<Step> step, bool done);

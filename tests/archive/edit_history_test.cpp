@@ -329,6 +329,39 @@ TEST(EditHistory, ANewEditDropsTheRedoStepsAndAnEmptyStepLeavesNoTrace) {
     EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{"g"});
 }
 
+TEST(EditHistory, AStepWhoseChangesCancelOutLeavesNoTrace) {
+    Archive a;
+    a.InsertFolder("keep");
+    // An import that made its target folder, stored nothing and took the folder away again.
+    {
+        EditStep step(a, "Import");
+        FolderEntry* made = a.InsertFolder("made");
+        ASSERT_NE(made, nullptr);
+        a.RemoveFolder(made);
+    }
+    EXPECT_EQ(a.History().UndoName(), "Insert Folder 'keep'");
+    // A made folder that stays, or a record that was there before, is a real step.
+    {
+        EditStep step(a, "Import");
+        FolderEntry* made = a.InsertFolder("made");
+        a.RemoveFolder(made);
+        a.InsertFile("f", nullptr);
+    }
+    EXPECT_EQ(a.History().UndoName(), "Import");
+    {
+        EditStep step(a, "Again");
+        FileEntry* f = a.FindFile("f", nullptr);
+        ASSERT_NE(f, nullptr);
+        a.RemoveFile(f);
+        a.InsertFile("f", nullptr);
+    }
+    EXPECT_EQ(a.History().UndoName(), "Again");
+    ASSERT_TRUE(a.History().Undo());
+    ASSERT_TRUE(a.History().Undo());
+    EXPECT_EQ(a.History().UndoName(), "Insert Folder 'keep'");
+    EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{});
+}
+
 TEST(EditHistory, NoUndoWhileAStepIsOpenOrWithNothingToUndo) {
     Archive a;
     EXPECT_FALSE(a.History().Undo());
