@@ -453,15 +453,12 @@ std::string ExportEngine::FailureMessage() const {
 TransferSummary ExportEngine::Summary() const {
     static const char* const kNames[][2] = {{"existing file", "existing files"},
                                             {"file of another type", "files of another type"}};
-    static_assert(std::size(kNames) == size_t(ExportPassReason::Count));
     TransferSummary summary;
     summary.done = stats_.written;
     summary.doneWord = "written";
     summary.replaced = stats_.replaced;
     summary.passedOver = stats_.passedOver;
-    for (size_t i = 0; i < size_t(ExportPassReason::Count); ++i) {
-        summary.passedOverBy.push_back({stats_.passedOverBy[i], kNames[i][0], kNames[i][1]});
-    }
+    SetPassedOverBy(summary, stats_.passedOverBy, kNames);
     for (const ExportFailure& failure : failures_) {
         summary.failures.push_back({failure.archivePath, failure.reason});
     }

@@ -196,15 +196,12 @@ TransferSummary ImportEngine::Summary() const {
         {"link to a directory", "links to directories"},
         {"dangling link", "dangling links"},
         {"pipe, socket or device", "pipes, sockets or devices"}};
-    static_assert(std::size(kNames) == size_t(PassReason::Count));
     TransferSummary summary;
     summary.done = stats_.imported;
     summary.doneWord = "imported";
     summary.replaced = stats_.replaced;
     summary.passedOver = stats_.passedOver;
-    for (size_t i = 0; i < size_t(PassReason::Count); ++i) {
-        summary.passedOverBy.push_back({stats_.passedOverBy[i], kNames[i][0], kNames[i][1]});
-    }
+    SetPassedOverBy(summary, stats_.passedOverBy, kNames);
     summary.failures = failures_;
     return summary;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The closing account of an import or export, worded once for the editor's summary box and the
 // command-line tool's last lines: what was done, replaced, passed over by reason, and failed.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct TransferSummary {
     std::vector<NamedFailure> failures;
     uint64_t failedUnnamed = 0;  // failures counted elsewhere without a name (e.g. missing paths)
 };
+
+/// Fills the counts passed over by reason: `counts[i]` with reason i's noun `names[i]` (one,
+/// many); the names are static texts.
+template <size_t N>
+void SetPassedOverBy(TransferSummary& summary, const std::array<uint32_t, N>& counts,
+                     const char* const (&names)[N][2]) {
+    summary.passedOverBy.clear();
+    for (size_t i = 0; i < N; ++i)
+        summary.passedOverBy.push_back({counts[i], names[i][0], names[i][1]});
+}
 
 /// "3 written (1 replaced), 2 passed over, 1 failed": the counts of a run on one line.
 [[nodiscard]] std::string CountsLine(const TransferSummary& summary);
