@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "archive/ArchivePath.h"
+#include "archive/Verify.h"
 
 namespace varnex::test {
 
@@ -204,6 +205,15 @@ FileEntry* FirstFile(Archive& archive) {
 
 FolderEntry* FirstFolder(Archive& archive) {
     return archive.Folders().empty() ? nullptr : *archive.Folders().begin();
+}
+
+std::vector<Verified> VerifyEntries(const Archive& archive, unsigned threads) {
+    std::vector<Verified> seen;
+    VerifyArchive(archive, threads,
+                  [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
+                      seen.push_back({file.name, fault, detail});
+                  });
+    return seen;
 }
 
 }  // namespace varnex::test

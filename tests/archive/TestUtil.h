@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "archive/EntryStream.h"
 
 namespace varnex::test {
 
@@ -90,5 +91,14 @@ FileEntry* AddStored(Archive& archive, const char* name, const std::string& stor
 [[nodiscard]] FileEntry* FirstFile(Archive& archive);
 /// The head of the archive's folder list, or none.
 [[nodiscard]] FolderEntry* FirstFolder(Archive& archive);
+
+/// One file as a check of the whole archive reported it.
+struct Verified {
+    std::string name;
+    EntryFault fault;
+    std::string detail;
+};
+/// Checks every file on `threads` threads (0: one per core) and collects the reports in order.
+[[nodiscard]] std::vector<Verified> VerifyEntries(const Archive& archive, unsigned threads);
 
 }  // namespace varnex::test

@@ -10,21 +10,6 @@
 namespace varnex::test {
 namespace {
 
-struct Reported {
-    std::string name;
-    EntryFault fault;
-    std::string detail;
-};
-
-std::vector<Reported> VerifyAll(const Archive& archive, unsigned threads) {
-    std::vector<Reported> seen;
-    VerifyArchive(archive, threads,
-                  [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
-                      seen.push_back({file.name, fault, detail});
-                  });
-    return seen;
-}
-
 TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
     Archive archive;
     // Faults at both ends and past the ring of waiting results; a large entry, the slowest to
@@ -51,13 +36,12 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
         ASSERT_NE(file, nullptr) << name;
     }
     std::vector<std::string> order;  // the file list's own order, which the report keeps
-    for (const FileEntry* file : archive.Files())
-        order.push_back(file->name);
+    for (const FileEntry* file : archive.Files()) order.push_back(file->name);
 
-    const std::vector<Reported> single = VerifyAll(archive, 1);
+    const std::vector<Verified> single = VerifyEntries(archive, 1);
     for (unsigned threads : {1u, 2u, 5u, 0u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        std::vector<Reported> seen = threads == 1 ? single : VerifyAll(archive, threads);
+        std::vector<Verified> seen = threads == 1 ? single : VerifyEntries(archive, threads);
         ASSERT_EQ(seen.size(), order.size());
         for (size_t i = 0; i < seen.size(); ++i) {
             EXPECT_EQ(seen[i].name, order[i]);
@@ -97,7 +81,7 @@ TEST(VerifyArchive, KeepGoingFalseStopsTheRunAfterThatReport) {
 
 TEST(VerifyArchive, AnEmptyArchiveReportsNothing) {
     Archive archive;
-    EXPECT_TRUE(VerifyAll(archive, 0).empty());
+    EXPECT_TRUE(VerifyEntries(archive, 0).empty());
 }
 
 }  // namespace

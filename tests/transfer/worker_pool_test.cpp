@@ -15,21 +15,6 @@
 namespace varnex::test {
 namespace {
 
-struct Reported {
-    std::string name;
-    EntryFault fault;
-    std::string detail;
-};
-
-std::vector<Reported> Verify(const Archive& archive, unsigned threads) {
-    std::vector<Reported> seen;
-    VerifyArchive(archive, threads,
-                  [&](const FileEntry& f, EntryFault fault, const std::string& d) {
-                      seen.push_back({f.name, fault, d});
-                  });
-    return seen;
-}
-
 // The archive's files in its own order, the order a check reports them in.
 std::vector<std::string> Names(const Archive& a) {
     std::vector<std::string> names;
@@ -56,7 +41,7 @@ TEST(WorkerPools, ACheckWithFewerThreadsThanAskedForStillReportsEveryEntry) {
     for (long failAt : {1L, 2L, 3L}) {
         SCOPED_TRACE("thread start " + std::to_string(failAt) + " fails");
         ThreadStartFault fault(failAt);
-        const std::vector<Reported> seen = Verify(a, 4);
+        const std::vector<Verified> seen = VerifyEntries(a, 4);
         ASSERT_EQ(seen.size(), 40u);
         for (size_t i = 0; i < seen.size(); ++i) {
             EXPECT_EQ(seen[i].name, Names(a)[i]);
@@ -68,10 +53,10 @@ TEST(WorkerPools, ACheckWithFewerThreadsThanAskedForStillReportsEveryEntry) {
 TEST(WorkerPools, ACheckThatThrowsOnAWorkerIsThatEntrysFault) {
     Archive a;
     AddFiles(a, 12);
-    std::vector<Reported> seen;
+    std::vector<Verified> seen;
     {
         WorkerAllocationScope scope(WorkerAllocation::Throw);
-        seen = Verify(a, 3);
+        seen = VerifyEntries(a, 3);
     }
     ASSERT_EQ(seen.size(), 12u);
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -79,7 +64,7 @@ TEST(WorkerPools, ACheckThatThrowsOnAWorkerIsThatEntrysFault) {
         EXPECT_NE(seen[i].fault, EntryFault::NONE);
         EXPECT_EQ(seen[i].detail, "could not be checked: not enough memory");
     }
-    EXPECT_EQ(Verify(a, 3).size(), 12u) << "the pool works again afterwards";
+    EXPECT_EQ(VerifyEntries(a, 3).size(), 12u) << "the pool works again afterwards";
 }
 
 TEST(WorkerPools, APipelineWithFewerThreadsThanAskedForRunsEveryStepInOrder) {
