@@ -21,9 +21,9 @@ inline void DecodeNameText(std::string_view bytes, QChar* out) {
     return text;
 }
 
-/// The text of an archive name in double quotes, as messages show it.
-[[nodiscard]] inline QString QuotedNameText(std::string_view bytes) {
-    return QLatin1Char('"') + NameText(bytes) + QLatin1Char('"');
+/// The text of an archive name in quotes, double ones as messages show it unless told.
+[[nodiscard]] inline QString QuotedNameText(std::string_view bytes, QChar quote = u'"') {
+    return quote + NameText(bytes) + quote;
 }
 
 /// The archive bytes of a typed name; false when a character has no Windows-1252 form.

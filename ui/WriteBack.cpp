@@ -35,9 +35,9 @@ QString DiskText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// An archive path as the list shows it, in quotes.
+// An archive path as the list shows it, in single quotes as the write-back questions have it.
 QString Quoted(const std::string& archivePath) {
-    return QLatin1Char('\'') + NameText(archivePath) + QLatin1Char('\'');
+    return QuotedNameText(archivePath, u'\'');
 }
 
 // The record `file` points at, when the archive's list still holds it.
