@@ -140,11 +140,6 @@ bool CProgressDlg::Create(QWidget* parent, int showAfterMs) {
     m_cancelled = false;
     OnInitDialog();
     ShowBar();
-    adjustSize();
-    if (owner != nullptr) {
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - rect().center());
-    }
     AfxDoWaitCursor(1);
     m_waitBegun = true;
     m_created = true;
@@ -163,6 +158,12 @@ void CProgressDlg::ShowNow() {
     m_showTimer->stop();
     qApp->removeEventFilter(this);
     if (!m_created || isVisible()) return;
+    // Sized and placed only now: a window held back and never shown measures no text.
+    adjustSize();
+    if (m_parentWindow) {
+        const QRect area = m_parentWindow->window()->frameGeometry();
+        move(area.center() - rect().center());
+    }
     show();
     raise();
     activateWindow();
