@@ -23,6 +23,9 @@ namespace {
 // How long a save waits for another program's edit of the archive to end.
 constexpr int kLockWaitMs = 5000;
 
+// How long a save runs before its progress window appears: a short save flashes none.
+constexpr int kProgressDelayMs = 400;
+
 // Archive paths are byte strings in the file system's encoding.
 QByteArray NativePath(const QString& path) {
     return QFile::encodeName(path);
@@ -238,8 +241,9 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
     bool saved = false;
     CProgressDlg dialog;
     // An archive without files is written without a progress window; when the window cannot be
-    // shown the save runs without one too, on this thread.
-    if (archive.FileCount() != 0 && dialog.Create()) {
+    // shown the save runs without one too, on this thread. A save over before the window would
+    // appear shows none (the wait cursor and the blocked input say enough).
+    if (archive.FileCount() != 0 && dialog.Create(nullptr, kProgressDelayMs)) {
         CWorkerJob job(dialog);
         job.Run([&] {
             // One step per file and one per other stage, so the bar ends with the last stage.

@@ -29,6 +29,19 @@ bool FileBefore(const FileEntry* a, const FileEntry* b) {
     return a->folder->index < b->folder->index;
 }
 
+bool FolderBefore(const FolderEntry* a, const FolderEntry* b) {
+    return CompareNames(a->name, b->name) < 0;
+}
+
+// Whether no record of the list comes before the one ahead of it.
+template <typename T, typename Before>
+bool InOrder(const T* head, Before before) {
+    for (const T* r = head; r && r->next; r = r->next) {
+        if (before(r->next, r)) return false;
+    }
+    return true;
+}
+
 template <typename T>
 void Relink(std::vector<T*>& order, T** head) {
     T* prev = nullptr;
@@ -77,33 +90,60 @@ void SyncDirectory(const std::string& dir) {
     }
 }
 
-void PutName(std::vector<uint8_t>& out, uint8_t length, const char* name) {
-    out.push_back(length);
-    out.insert(out.end(), name, name + length);
-}
+// The tables go out in pieces of a fixed size through one reused buffer: a save of 100,000
+// entries then touches no more fresh memory than a small one (a worker's heap starts cold).
+class TableOut {
+  public:
+    TableOut(File& file, uint64_t pos) : file_(file), pos_(pos) { buf_.reserve(kPiece + 260); }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4];
-    StoreU32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
+    void Name(uint8_t length, const char* name) {
+        buf_.push_back(length);
+        buf_.insert(buf_.end(), name, name + length);
+    }
+    void U32(uint32_t v) {
+        uint8_t b[4];
+        StoreU32(b, v);
+        buf_.insert(buf_.end(), b, b + 4);
+    }
+    /// Writes what is pending once a piece is full (`all`: whatever is pending).
+    [[nodiscard]] bool Flush(bool all = false) {
+        if (buf_.empty() || (!all && buf_.size() < kPiece)) return true;
+        if (!file_.WriteAt(pos_, buf_.data(), buf_.size())) return false;
+        pos_ += buf_.size();
+        buf_.clear();
+        return true;
+    }
+    /// Where the next byte goes.
+    [[nodiscard]] uint64_t End() const { return pos_ + buf_.size(); }
+
+  private:
+    static constexpr size_t kPiece = 64 * 1024;
+    File& file_;
+    uint64_t pos_;
+    std::vector<uint8_t> buf_;
+};
 
 }  // namespace
 
 bool Archive::Sort() {
     if (fileCount < 2 && folderCount < 2) return true;
     try {
-        if (folderCount >= 2) {
+        // A list already in order (every save after the first) is left as it is: checking it
+        // costs one comparison per record, sorting it a vector and many more.
+        if (folderCount >= 2 && !InOrder(folders, FolderBefore)) {
             std::vector<FolderEntry*> order;
             order.reserve(folderCount);
             for (FolderEntry* d = folders; d; d = d->next) order.push_back(d);
-            std::sort(order.begin(), order.end(), [](const FolderEntry* a, const FolderEntry* b) {
-                return CompareNames(a->name, b->name) < 0;
-            });
+            std::sort(order.begin(), order.end(), FolderBefore);
             Relink(order, &folders);
-            for (uint32_t i = 0; i < order.size(); ++i) order[i]->index = i;
         }
-        if (fileCount >= 2) {
+        // Files are ordered by their folder's place, so the places are numbered before files
+        // are compared; a single folder needs no number.
+        uint32_t index = 0;
+        if (folderCount >= 2) {
+            for (FolderEntry* d = folders; d; d = d->next) d->index = index++;
+        }
+        if (fileCount >= 2 && !InOrder(files, FileBefore)) {
             std::vector<FileEntry*> order;
             order.reserve(fileCount);
             for (FileEntry* f = files; f; f = f->next) order.push_back(f);
@@ -268,28 +308,28 @@ class ArchiveWriter {
     }
 
     bool WriteTables() {
-        std::vector<uint8_t> table;
+        TableOut out(temp_.file(), tablePos_);
+        oldIndex_.reserve(a_.folderCount);
         uint32_t number = 0;
         for (FolderEntry* d = a_.folders; d; d = d->next) {
             oldIndex_.push_back(d->index);
             d->index = ++number;
-            PutName(table, d->nameLength, d->name);
+            out.Name(d->nameLength, d->name);
+            if (!out.Flush()) return FailWriting("cannot write the folder table");
         }
+        if (!out.Flush(true)) return FailWriting("cannot write the folder table");
         folderTable_ = uint32_t(tablePos_);
-        if (!temp_.file().WriteAt(tablePos_, table.data(), table.size()))
-            return FailWriting("cannot write the folder table");
-        fileTable_ = uint32_t(tablePos_ + table.size());
-        table.clear();
+        fileTable_ = uint32_t(out.End());
         size_t i = 0;
         for (FileEntry* f = a_.files; f; f = f->next, ++i) {
-            PutU32(table, f->folder ? f->folder->index : 0);
-            PutName(table, f->nameLength, f->name);
-            PutU32(table, offsets_[i]);
-            PutU32(table, f->storedSize);
-            if (a_.signature == SIGNATURE_DOCP) PutU32(table, f->originalSize);
+            out.U32(f->folder ? f->folder->index : 0);
+            out.Name(f->nameLength, f->name);
+            out.U32(offsets_[i]);
+            out.U32(f->storedSize);
+            if (a_.signature == SIGNATURE_DOCP) out.U32(f->originalSize);
+            if (!out.Flush()) return FailWriting("cannot write the file table");
         }
-        if (!temp_.file().WriteAt(fileTable_, table.data(), table.size()))
-            return FailWriting("cannot write the file table");
+        if (!out.Flush(true)) return FailWriting("cannot write the file table");
         return true;
     }
 
@@ -329,19 +369,7 @@ class ArchiveWriter {
     void Commit() {
         // Bytes the undo history still refers to stay readable: in the new archive when the
         // save copied them, else in the files they lie in.
-        std::vector<EditHistory::SavedBlock> saved;
-        if (a_.history_.HoldsSteps()) {
-            try {
-                saved.reserve(a_.fileCount);
-                size_t i = 0;
-                for (const FileEntry* f = a_.files; f; f = f->next, ++i)
-                    saved.push_back({{f->dataFile, f->dataOffset, f->storedSize, f->originalSize},
-                                     offsets_[i]});
-            } catch (const std::bad_alloc&) {
-                saved.clear();  // the old files are kept open instead
-            }
-        }
-        bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_, saved);
+        bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_, offsets_);
         a_.source_ = std::move(newSource_);
         a_.sourceFile = &a_.source_;
         // The file as this save left it: what another program changes later is told by this.

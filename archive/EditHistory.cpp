@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -82,17 +81,17 @@ void VisitData(Steps& steps, bool done, Visit visit) {
     }
 }
 
-// A block of a file, as a hash key.
+// A block of a file, as a sort key.
 struct Place {
     const File* file;
     uint32_t offset, size;
     bool operator==(const Place&) const = default;
 };
-struct PlaceHash {
-    size_t operator()(const Place& p) const {
-        return std::hash<const void*>()(p.file) ^ (size_t(p.offset) << 20) ^ p.size;
-    }
-};
+bool operator<(const Place& a, const Place& b) {
+    if (a.file != b.file) return std::less<const File*>()(a.file, b.file);
+    if (a.offset != b.offset) return a.offset < b.offset;
+    return a.size < b.size;
+}
 
 }  // namespace
 
@@ -343,7 +342,7 @@ void EditHistory::VisitAll(Visit visit) {
     VisitData(redo_, false, visit);
 }
 
-bool EditHistory::RetireForSave(File& source, File& scratch, const std::vector<SavedBlock>& saved) {
+bool EditHistory::RetireForSave(File& source, File& scratch, const std::vector<uint32_t>& saved) {
     try {
         return Retire(source, scratch, saved);
     } catch (const std::bad_alloc&) {
@@ -354,30 +353,41 @@ bool EditHistory::RetireForSave(File& source, File& scratch, const std::vector<S
     }
 }
 
-bool EditHistory::Retire(File& source, File& scratch, const std::vector<SavedBlock>& saved) {
+bool EditHistory::Retire(File& source, File& scratch, const std::vector<uint32_t>& saved) {
     if (undo_.empty() && redo_.empty()) return true;
-    std::unordered_map<Place, uint32_t, PlaceHash> copied;
-    copied.reserve(saved.size());
-    for (const SavedBlock& block : saved)
-        copied.emplace(Place{block.before.file, block.before.offset, block.before.storedSize},
-                       block.offset);
-    // A block the save copies is read from the new archive from now on, as its live record is;
-    // only blocks it leaves behind keep their old file open.
-    struct Copied {
+    // The steps' references into the two files, sorted by block and looked up once per live
+    // file: the work grows with what the steps hold, and no table of every file saved is made.
+    struct Ref {
+        Place place;
         File** file;
         uint32_t* offset;
-        uint32_t to;
+        uint32_t to = 0;
+        bool copied = false;
     };
-    std::vector<Copied> moved;
-    bool needSource = false, needScratch = false;
+    std::vector<Ref> refs;
     VisitAll([&](File*& file, uint32_t& offset, uint32_t size) {
-        if (file != &source && file != &scratch) return;
-        auto it = copied.find(Place{file, offset, size});
-        if (it != copied.end())
-            moved.push_back({&file, &offset, it->second});
-        else
-            (file == &source ? needSource : needScratch) = true;
+        if (file == &source || file == &scratch)
+            refs.push_back({{file, offset, size}, &file, &offset});
     });
+    const auto byPlace = [](const Ref& a, const Ref& b) { return a.place < b.place; };
+    std::sort(refs.begin(), refs.end(), byPlace);
+    // A block the save copies is read from the new archive from now on, as its live record is;
+    // only blocks it leaves behind keep their old file open.
+    size_t i = 0;
+    for (const FileEntry* f = archive_.files; f && !refs.empty() && i < saved.size();
+         f = f->next, ++i) {
+        const Ref key{{f->dataFile, f->dataOffset, f->storedSize}, nullptr, nullptr};
+        auto [first, last] = std::equal_range(refs.begin(), refs.end(), key, byPlace);
+        if (first == last || first->copied) continue;
+        for (auto it = first; it != last; ++it) {
+            it->to = saved[i];
+            it->copied = true;
+        }
+    }
+    bool needSource = false, needScratch = false;
+    for (const Ref& ref : refs) {
+        if (!ref.copied) (ref.place.file == &source ? needSource : needScratch) = true;
+    }
     auto retire = [&](File& old, File&& replacement) {
         retired_.push_back(std::make_unique<File>(std::move(old)));
         File* kept = retired_.back().get();
@@ -400,9 +410,10 @@ bool EditHistory::Retire(File& source, File& scratch, const std::vector<SavedBlo
         }
     }
     // `source` is about to hold the new archive.
-    for (const Copied& m : moved) {
-        *m.file = &source;
-        *m.offset = m.to;
+    for (const Ref& ref : refs) {
+        if (!ref.copied) continue;
+        *ref.file = &source;
+        *ref.offset = ref.to;
     }
     CollectRetired();
     return emptyScratch;

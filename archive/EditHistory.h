@@ -108,16 +108,13 @@ class EditHistory {
     void Moved(FileEntry* file, FolderEntry* before);
     void DataChanged(FileEntry* file, const DataRef& before);
 
-    // Where a save put a live record's block: `before` is its old place, `offset` the new one.
-    struct SavedBlock {
-        DataRef before;
-        uint32_t offset;
-    };
-    // A save, once the new archive is in place and before `source` takes it over: steps' blocks
-    // that the save copied point into the new archive; those it left behind keep their old
-    // `source` or `scratch` file open. Returns true when the scratch file may be emptied.
-    bool RetireForSave(File& source, File& scratch, const std::vector<SavedBlock>& saved);
-    bool Retire(File& source, File& scratch, const std::vector<SavedBlock>& saved);
+    // A save, once the new archive is in place and before `source` takes it over (`saved`: where
+    // the save put each live file's block, in list order, while the records still name the old
+    // places): steps' blocks that the save copied point into the new archive; those it left
+    // behind keep their old `source` or `scratch` file open. Returns true when the scratch file
+    // may be emptied.
+    bool RetireForSave(File& source, File& scratch, const std::vector<uint32_t>& saved);
+    bool Retire(File& source, File& scratch, const std::vector<uint32_t>& saved);
     template <typename Visit>
     void VisitAll(Visit visit);
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QDateTime>
@@ -37,6 +38,46 @@ qint64 CoarseMilliseconds() {
 
 // QProgressBar counts in int; larger 32-bit ranges are shown scaled.
 constexpr std::uint32_t kBarMaximum = 1U << 30;
+
+// Input a modal window keeps from the others, as the window system delivers it, and the
+// shortcuts, tool tips and window closing it would start; a modal window shown meanwhile (a
+// question) gets its own input.
+bool BlockedWhileHeldBack(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ToolTip:
+        case QEvent::WhatsThis:
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::Close:
+            if (!event->spontaneous()) return false;
+            break;
+        default:
+            return false;
+    }
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !watched->isWidgetType()) return modal == nullptr;
+    return static_cast<QWidget*>(watched)->window() != modal;
+}
 
 QLabel* MakeLine(const QString& text, const QString& name, Qt::Alignment alignment,
                  QWidget* parent) {
@@ -77,13 +118,16 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CDialog(parent) {
     outer->addWidget(frame);
     outer->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
     setFixedWidth(300);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &CProgressDlg::ShowNow);
 }
 
 CProgressDlg::~CProgressDlg() {
     if (m_created) DestroyWindow();
 }
 
-bool CProgressDlg::Create(QWidget* parent) {
+bool CProgressDlg::Create(QWidget* parent, int showAfterMs) {
     if (m_created) return false;
     QWidget* owner = parent != nullptr ? parent : AfxGetMainWnd();
     m_parentWindow = owner;
@@ -96,19 +140,38 @@ bool CProgressDlg::Create(QWidget* parent) {
     m_cancelled = false;
     OnInitDialog();
     ShowBar();
+    AfxDoWaitCursor(1);
+    m_waitBegun = true;
+    m_created = true;
+    m_pumpDue = true;
+    if (showAfterMs > 0) {
+        // Modality only holds for a shown window: until then this filter stands in for it.
+        qApp->installEventFilter(this);
+        m_showTimer->start(showAfterMs);
+    } else {
+        ShowNow();
+    }
+    return true;
+}
+
+void CProgressDlg::ShowNow() {
+    m_showTimer->stop();
+    qApp->removeEventFilter(this);
+    if (!m_created || isVisible()) return;
+    // Sized and placed only now: a window held back and never shown measures no text.
     adjustSize();
-    if (owner != nullptr) {
-        const QRect area = owner->window()->frameGeometry();
+    if (m_parentWindow) {
+        const QRect area = m_parentWindow->window()->frameGeometry();
         move(area.center() - rect().center());
     }
     show();
     raise();
     activateWindow();
-    AfxDoWaitCursor(1);
-    m_waitBegun = true;
-    m_created = true;
-    m_pumpDue = true;
-    return true;
+}
+
+bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (BlockedWhileHeldBack(watched, event)) return true;
+    return CDialog::eventFilter(watched, event);
 }
 
 void CProgressDlg::SetStage(const QString& text, std::uint32_t count) {
@@ -150,6 +213,8 @@ void CProgressDlg::Refresh() {
 
 bool CProgressDlg::DestroyWindow() {
     const bool existed = m_created;
+    m_showTimer->stop();
+    qApp->removeEventFilter(this);
     if (existed) {
         m_created = false;
         hide();

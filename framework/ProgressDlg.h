@@ -25,6 +25,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 class CProgressDlg : public CDialog {
     Q_OBJECT
@@ -34,8 +35,15 @@ class CProgressDlg : public CDialog {
     ~CProgressDlg() override;
 
     /// Shows the window over `parent` (none: the main window), blocks input to the other
-    /// windows and begins a wait cursor. False when it is shown already.
-    [[nodiscard]] virtual bool Create(QWidget* parent = nullptr);
+    /// windows and begins a wait cursor. False when it is shown already. With `showAfterMs`
+    /// the window appears only once the event loop has run that long and it still exists (its
+    /// texts as they are by then); input is blocked from the start. For work in a CWorkerJob,
+    /// which also holds commands back meanwhile.
+    [[nodiscard]] virtual bool Create(QWidget* parent = nullptr, int showAfterMs = 0);
+    /// Shows a window that Create is still holding back (at once; nothing when shown or gone).
+    void ShowNow();
+    /// Whether the window is on the screen (false while Create holds it back).
+    [[nodiscard]] bool IsShown() const { return m_created && isVisible(); }
     /// Starts a stage: `text` shows from the next PumpMessages on, the bar restarts at 0 of
     /// `count`.
     void SetStage(const QString& text, std::uint32_t count);
@@ -82,6 +90,8 @@ class CProgressDlg : public CDialog {
   protected:
     /// Shows m_action and m_stage (they only travel towards the screen).
     void DoDataExchange(CDataExchange* dx) override;
+    /// While the window is held back: drops the window system's input to the other windows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowBar();
@@ -91,6 +101,7 @@ class CProgressDlg : public CDialog {
     QProgressBar* m_progress;
     QPushButton* m_cancelButton;
     QPointer<QWidget> m_parentWindow;
+    QTimer* m_showTimer;  // single shot: shows a window Create held back
     qint64 m_lastPump = 0;
     std::uint32_t m_range = 0;
     std::uint32_t m_pos = 0;

@@ -127,9 +127,10 @@ void CWorkerJob::SetStage(const QString& text, std::uint32_t steps) {
         std::lock_guard lock(m_mutex);
         m_stage = text;
         m_range = steps;
-        m_pos = 0;
+        // Under the lock: the window never sees the new stage with the old stage's position.
+        m_pos.store(0, std::memory_order_relaxed);
         m_newStage = true;
-        m_changed = true;
+        m_changed.store(true, std::memory_order_relaxed);
     }
     // A new stage shows at once, however soon the timer would come.
     if (!m_everyReport) QMetaObject::invokeMethod(this, "Publish", Qt::QueuedConnection);
@@ -140,7 +141,7 @@ void CWorkerJob::SetAction(const QString& text) {
     {
         std::lock_guard lock(m_mutex);
         m_action = text;
-        m_changed = true;
+        m_changed.store(true, std::memory_order_relaxed);
     }
     Reported();
 }
@@ -154,12 +155,14 @@ void CWorkerJob::StepIt(const QString& action) {
 }
 
 void CWorkerJob::Step(const QString* action) {
-    {
+    if (action != nullptr) {
         std::lock_guard lock(m_mutex);
-        if (action != nullptr) m_action = *action;
-        m_pos = m_pos >= m_range ? 0 : m_pos + 1;
-        m_changed = true;
+        m_action = *action;
     }
+    // Only the work's thread writes m_pos and m_range, so it reads them without the lock.
+    const std::uint32_t pos = m_pos.load(std::memory_order_relaxed);
+    m_pos.store(pos >= m_range ? 0 : pos + 1, std::memory_order_relaxed);
+    m_changed.store(true, std::memory_order_release);
     Reported();
 }
 
@@ -196,12 +199,12 @@ void CWorkerJob::Publish() {
     {
         std::lock_guard lock(m_mutex);
         reports = m_reports;
-        if (!m_changed && m_published >= reports) return;
+        const bool changed = m_changed.exchange(false, std::memory_order_acquire);
+        if (!changed && m_published >= reports) return;
         if (m_newStage) m_dialog.SetStage(m_stage, m_range);
         m_dialog.m_action = m_action;
-        m_dialog.SetPos(m_pos);
+        m_dialog.SetPos(m_pos.load(std::memory_order_relaxed));
         m_newStage = false;
-        m_changed = false;
     }
     m_dialog.Refresh();
     std::lock_guard lock(m_mutex);
@@ -227,7 +230,8 @@ void CWorkerJob::AnswerQuestion() {
         question = m_question;
     }
     if (question == nullptr) return;
-    Publish();  // the window shows what the question is about
+    m_dialog.ShowNow();  // a window still held back comes up with the question
+    Publish();           // the window shows what the question is about
     const int answer = (*question)();
     std::lock_guard lock(m_mutex);
     m_answer = answer;

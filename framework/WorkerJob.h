@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -78,14 +79,17 @@ class CWorkerJob : public QObject {
     const bool m_everyReport;        // the progress window's observer wants to see each report
     std::int64_t m_actionDueAt = 0;  // coarse milliseconds; the work's thread only
 
-    std::mutex m_mutex;  // guards everything below
+    // A plain step, the one report made per entry, takes no lock: the work's thread alone moves
+    // the position, and the window reads it with the texts under the lock below.
+    std::atomic<std::uint32_t> m_pos{0};
+    std::atomic<bool> m_changed{false};
+
+    std::mutex m_mutex;  // guards everything below; m_range is written under it by the work
     std::condition_variable m_answered;
     QString m_stage;
     QString m_action;
     std::uint32_t m_range = 0;
-    std::uint32_t m_pos = 0;
     bool m_newStage = false;
-    bool m_changed = false;
     std::uint64_t m_published = 0;  // reports the window has shown, counted by m_reports
     std::uint64_t m_reports = 0;
     const std::function<int()>* m_question = nullptr;

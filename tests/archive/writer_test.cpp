@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "archive/ArchivePath.h"
 #include "tests/archive/TestUtil.h"
@@ -89,6 +90,54 @@ TEST(Writer, WithOneFolderOnlyFilesAreReordered) {
     ASSERT_TRUE(a.Sort());
     EXPECT_EQ(d->index, 7u);
     EXPECT_EQ(test::FilePaths(a), (std::vector<std::string>{"c", "only\\a", "only\\b"}));
+}
+
+// After a first save the lists are in order and the folders numbered from 1: each later edit
+// must still come out in name order with every file under its own folder, and an archive saved
+// again unchanged must come out byte for byte the same.
+TEST(Writer, LaterSavesKeepTheOrderAndTheFoldersOfEveryFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> edit;
+        std::vector<std::string> files;
+    };
+    const std::vector<std::string> first = {"r", "b\\a", "b\\c", "d\\x"};
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Archive&) {}, first},
+        {"a file that sorts first in its folder",
+         [](Archive& a) { test::AddFile(a, a.FindFolder("b"), "0", "n"); },
+         {"r", "b\\0", "b\\a", "b\\c", "d\\x"}},
+        {"a folder that sorts last, with a file",
+         [](Archive& a) { test::AddFile(a, a.InsertFolder("z"), "y", "n"); },
+         {"r", "b\\a", "b\\c", "d\\x", "z\\y"}},
+        {"a folder that sorts first, with a file",
+         [](Archive& a) { test::AddFile(a, a.InsertFolder("a"), "y", "n"); },
+         {"r", "a\\y", "b\\a", "b\\c", "d\\x"}},
+        {"a root file that sorts last",
+         [](Archive& a) { test::AddFile(a, nullptr, "zz", "n"); },
+         {"r", "zz", "b\\a", "b\\c", "d\\x"}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir / "o.pak";
+        Archive a;
+        test::AddFile(a, a.InsertFolder("d"), "x", "3");
+        test::AddFile(a, a.InsertFolder("b"), "c", "2");
+        test::AddFile(a, a.FindFolder("b"), "a", "1");
+        test::AddFile(a, nullptr, "r", "0");
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+        ASSERT_EQ(test::FilePaths(a), first);
+        const std::string firstBytes = test::ReadAll(path);
+        c.edit(a);
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << c.what << ": " << a.LastError();
+        EXPECT_EQ(test::FilePaths(a), c.files) << c.what;
+        Archive back;
+        ASSERT_TRUE(back.Open(path.c_str())) << c.what;
+        EXPECT_EQ(test::FilePaths(back), c.files) << c.what;
+        if (c.files == first) {
+            EXPECT_EQ(test::ReadAll(path), firstBytes) << c.what;
+        }
+    }
 }
 
 TEST(Writer, RoundTripsBothSignatures) {

@@ -3,17 +3,36 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Fixtures.h"
 #include "framework/ProgressDlg.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 
 class ProgressTest : public FrameworkTest {
   protected:
     static QProgressBar* Bar(const CProgressDlg& dlg) {
         return dlg.findChild<QProgressBar*>("progressBar");
+    }
+    /// A button on the main window that counts its clicks into `clicks`.
+    QPushButton* AddProbe(int& clicks) {
+        auto* button = new QPushButton(QStringLiteral("probe"), Frame());
+        button->setObjectName(QStringLiteral("probe"));
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        return button;
+    }
+    /// Clicks `button` as the window system delivers clicks, so that the modal state applies.
+    void Click(const QPushButton* button) const {
+        const QPoint at = button->mapTo(Frame(), button->rect().center());
+        QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
     }
 };
 
@@ -86,21 +105,14 @@ TEST_F(ProgressTest, WithoutAWindowNothingHappens) {
 
 TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
     int clicks = 0;
-    auto* button = new QPushButton(QStringLiteral("probe"), Frame());
-    button->setObjectName(QStringLiteral("probe"));
-    button->show();
-    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QPushButton* button = AddProbe(clicks);
     Frame()->OnCommand(ID_EXPORT, [] { CallLog() << QStringLiteral("export"); });
     Frame()->OnCommand(ID_UPDATE_STATUS, [] { CallLog() << QStringLiteral("status"); });
     QAction* exportAction = Frame()->GetAction(ID_EXPORT);
     exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     Frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-    // Clicks as the window system delivers them, so that the modal state applies.
-    const auto click = [this, button] {
-        const QPoint at = button->mapTo(Frame(), button->rect().center());
-        QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, at);
-    };
+    const auto click = [this, button] { Click(button); };
     {
         CProgressDlg dlg;
         ASSERT_TRUE(dlg.Create());
@@ -123,6 +135,74 @@ TEST_F(ProgressTest, OtherWindowsTakeNoInputWhileItExists) {
     QTest::keyClick(Frame()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(CallLog(), (QStringList{"status", "export"}));
+}
+
+// A window that Create holds back, as a save's: the other windows take no input from the start,
+// it comes up by itself with the texts the work has set by then, and one gone before its time
+// never shows. Input flows again once it is gone.
+TEST_F(ProgressTest, AWindowHeldBackBlocksInputFromTheStartAndShowsWithItsTexts) {
+    int clicks = 0;
+    QPushButton* button = AddProbe(clicks);
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    const auto click = [this, button] { Click(button); };
+    const auto typeInto = [button] { QTest::keyClick(button->windowHandle(), Qt::Key_Space); };
+    button->setFocus();
+    for (const int showAfterMs : {150, 600000}) {
+        const bool expectShown = showAfterMs < 1000;
+        CProgressDlg dlg;
+        ASSERT_TRUE(dlg.Create(nullptr, showAfterMs));
+        EXPECT_FALSE(dlg.IsShown());
+        EXPECT_EQ(AfxWaitCursorCount(), 1);
+        std::atomic<bool> inputDone{false};
+        std::atomic<bool> shown{false};
+        bool heldBackDuringInput = false;
+        QString shownStage, shownAction;
+        bool shownModal = false;
+        QTimer::singleShot(0, Frame(), [&] {
+            click();
+            typeInto();
+            heldBackDuringInput = !dlg.IsShown();
+            inputDone = true;
+        });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (shown || !dlg.IsShown()) return;
+            shownStage = dlg.ShownStage();
+            shownAction = dlg.ShownAction();
+            shownModal = QApplication::activeModalWidget() == &dlg;
+            shown = true;
+        });
+        watch.start(5);
+        CWorkerJob job(dlg);
+        bool waited = false;
+        job.Run([&] {
+            job.SetStage(QStringLiteral("Saving archive"), 5);
+            job.StepIt(QStringLiteral("processing a.txt"));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!inputDone || (expectShown && !shown)) {
+                if (std::chrono::steady_clock::now() > giveUp) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            waited = true;
+        });
+        watch.stop();
+        ASSERT_TRUE(waited) << showAfterMs;
+        EXPECT_TRUE(heldBackDuringInput) << showAfterMs;
+        EXPECT_EQ(clicks, 0) << showAfterMs;
+        EXPECT_EQ(shown.load(), expectShown) << showAfterMs;
+        if (expectShown) {
+            EXPECT_EQ(shownStage, "Saving archive");
+            EXPECT_EQ(shownAction, "processing a.txt");
+            EXPECT_TRUE(shownModal);
+        }
+        EXPECT_TRUE(dlg.DestroyWindow());
+        EXPECT_FALSE(dlg.IsShown());
+        EXPECT_EQ(AfxWaitCursorCount(), 0);
+        click();
+        EXPECT_EQ(clicks, 1) << showAfterMs;
+        clicks = 0;
+    }
 }
 
 TEST_F(ProgressTest, ObserverSeesEveryPumpEvenWhenTheScreenIsNotRedrawn) {
