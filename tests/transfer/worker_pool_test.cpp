@@ -52,7 +52,13 @@ TEST(WorkerPools, ACheckWithFewerThreadsThanAskedForStillReportsEveryEntry) {
 
 TEST(WorkerPools, ACheckThatThrowsOnAWorkerIsThatEntrysFault) {
     Archive a;
-    AddFiles(a, 12);
+    // Streamed entries, which only the workers check: small ones the reporting thread may
+    // check itself, and they then pass.
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "big" + std::to_string(i);
+        ASSERT_NE(AddFile(a, nullptr, name.c_str(), Lines(2u << 20), 1), nullptr);
+    }
+    AddFiles(a, 6);
     std::vector<Verified> seen;
     {
         WorkerAllocationScope scope(WorkerAllocation::Throw);
@@ -61,8 +67,10 @@ TEST(WorkerPools, ACheckThatThrowsOnAWorkerIsThatEntrysFault) {
     ASSERT_EQ(seen.size(), 12u);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].name, Names(a)[i]);
-        EXPECT_NE(seen[i].fault, EntryFault::NONE);
-        EXPECT_EQ(seen[i].detail, "could not be checked: not enough memory");
+        if (seen[i].name.rfind("big", 0) == 0 || seen[i].fault != EntryFault::NONE) {
+            EXPECT_NE(seen[i].fault, EntryFault::NONE) << seen[i].name;
+            EXPECT_EQ(seen[i].detail, "could not be checked: not enough memory");
+        }
     }
     EXPECT_EQ(VerifyEntries(a, 3).size(), 12u) << "the pool works again afterwards";
 }
