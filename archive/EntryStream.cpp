@@ -79,7 +79,9 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
         return Fail(EntryFault::SIZE_MISMATCH,
                     "holds no data for " + SizeText(file.originalSize) + " bytes");
     }
-    long long fileSize = file.dataFile ? file.dataFile->Size() : -1;
+    long long fileSize =
+        file.dataFile ? file.dataFile->SizeForRead(uint64_t(file.dataOffset) + file.storedSize)
+                      : -1;
     if (fileSize < 0 && file.dataFile && file.dataFile->ChangedSincePinned()) {
         return Fail(EntryFault::READ_FAILED, ERROR_SOURCE_CHANGED);
     }

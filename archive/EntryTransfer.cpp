@@ -20,7 +20,7 @@ bool Archive::ReadEntry(const FileEntry* file, DataBuffer* buffer) {
     buffer->Free();
     if (!file || file->storedSize == 0) return Fail("the file holds no data");
     if (!file->dataFile) return Fail("the file's data is not in any open file");
-    long long fileSize = file->dataFile->Size();
+    long long fileSize = file->dataFile->SizeForRead(uint64_t(file->dataOffset) + file->storedSize);
     if (fileSize < 0 && file->dataFile->ChangedSincePinned()) return Fail(ERROR_SOURCE_CHANGED);
     if (fileSize < 0 || uint64_t(file->dataOffset) + file->storedSize > uint64_t(fileSize))
         return Fail("damaged archive: the data of " + std::string(file->name) +

@@ -285,6 +285,11 @@ long long File::Size() {
     return (long long)st.st_size;
 }
 
+long long File::SizeForRead(uint64_t end) {
+    if (pinned_ && end <= pin_.size) return (long long)pin_.size;
+    return Size();
+}
+
 bool File::Truncate(uint64_t length) {
     return Retrying([&] { return ftruncate(fd_, off_t(length)); }) == 0;
 }

@@ -87,6 +87,10 @@ class File {
     [[nodiscard]] bool CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t size);
     /// Current length of the file, or -1 on error.
     [[nodiscard]] long long Size();
+    /// The length to check a read ending at `end` against: a pinned file that was long enough
+    /// when pinned is taken at that length without asking the system again, since the read
+    /// itself checks the pin afterwards; otherwise Size().
+    [[nodiscard]] long long SizeForRead(uint64_t end);
     /// Sets the length of the file.
     [[nodiscard]] bool Truncate(uint64_t length);
     /// Flushes the file's data to the disk.

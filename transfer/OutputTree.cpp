@@ -97,14 +97,20 @@ bool OutputTree::Open(const std::string& target, std::string* error) {
     root_ = std::make_shared<OutputDirectory>(fd);
     lastRelative_.clear();
     last_ = root_;
+    chain_.clear();
+    made_.clear();
     return true;
 }
 
 std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relative,
                                                        std::string* error) {
     if (relative == lastRelative_ && last_) return last_;
-    std::shared_ptr<OutputDirectory> dir = root_;
-    size_t start = 0;
+    // The levels this path shares with the last one stay open and are not walked again.
+    size_t kept = 0;
+    while (kept < chain_.size() && SameLevels(relative, chain_[kept].end)) ++kept;
+    chain_.resize(kept);
+    std::shared_ptr<OutputDirectory> dir = kept != 0 ? chain_.back().dir : root_;
+    size_t start = kept != 0 ? chain_.back().end + 1 : 0;
     while (start < relative.size()) {
         size_t end = relative.find(DISK_SEPARATOR, start);
         if (end == std::string::npos) end = relative.size();
@@ -117,14 +123,25 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
                 cause = "a symbolic link stands there and is not followed";
             }
             *error = JoinDiskPath(target_, relative.substr(0, end)) + ": " + cause;
+            lastRelative_.clear();
+            last_ = nullptr;
             return nullptr;
         }
-        dir = std::make_shared<OutputDirectory>(fd, made);
+        // A directory this run made stays its own, also when it is opened again later.
+        std::string path = relative.substr(0, end);
+        if (made) made_.insert(path);
+        dir = std::make_shared<OutputDirectory>(fd, made || made_.count(path) != 0);
+        chain_.push_back({end, dir});
         start = end + 1;
     }
     lastRelative_ = relative;
     last_ = dir;
     return dir;
+}
+
+bool OutputTree::SameLevels(const std::string& relative, size_t end) const {
+    if (end > relative.size() || relative.compare(0, end, lastRelative_, 0, end) != 0) return false;
+    return end == relative.size() || relative[end] == DISK_SEPARATOR;
 }
 
 }  // namespace varnex

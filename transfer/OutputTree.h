@@ -6,6 +6,8 @@
 // choice and may be reached through links.
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace varnex {
 
@@ -52,10 +54,21 @@ class OutputTree {
                                                              std::string* error);
 
   private:
+    // True when `relative` and the last path share their levels up to offset `end`.
+    [[nodiscard]] bool SameLevels(const std::string& relative, size_t end) const;
+
+    // A level of the last path: where it ends in it, and the directory open there.
+    struct Level {
+        size_t end;
+        std::shared_ptr<OutputDirectory> dir;
+    };
+
     std::string target_;
     std::shared_ptr<OutputDirectory> root_;
     std::string lastRelative_;  // consecutive entries mostly share a directory
     std::shared_ptr<OutputDirectory> last_;
+    std::vector<Level> chain_;              // the last path's levels, top first
+    std::unordered_set<std::string> made_;  // relative paths of the directories this run made
 };
 
 }  // namespace varnex
