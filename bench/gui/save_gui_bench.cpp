@@ -1,8 +1,9 @@
 // The editor's save against the engine's save as the command-line tool runs it (no progress):
 // 100,000 small files in 1,000 folders. The editor's path saves on a worker behind the progress
-// window and hands an action text per file to it; it should take at most 1.05 times the engine's
-// time.
-// Runs offscreen; compare the two "real_time" figures.
+// window and hands an action text per file to it; it should take at most 1.05 times
+// BM_SaveCli, the engine's save with the archive's lock around it as `varnex-cli` takes it.
+// BM_SaveEngine is the bare save, without the lock.
+// Runs offscreen; compare the "real_time" figures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 #include "app/VarnexDoc.h"
 #include "archive/Codepage.h"
+#include "archive/ArchiveLock.h"
 #include "archive/DataBuffer.h"
 #include "framework/ProgressDlg.h"
 #include "framework/WorkerJob.h"
@@ -62,6 +64,19 @@ void BM_SaveEngine(benchmark::State& state) {
     for (auto _ : state) {
         if (!f.doc->archive.Save(f.target.constData(), nullptr, nullptr))
             state.SkipWithError("save");
+    }
+}
+
+// As `varnex-cli` saves: under the archive's lock, whose release closes the last descriptor of
+// the file the save replaced (the editor's save pays the same).
+void BM_SaveCli(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string path = f.target.toStdString();
+    for (auto _ : state) {
+        varnex::ArchiveLock lock;
+        if (!lock.Acquire(path, false) || !f.doc->archive.Save(path.c_str(), nullptr, nullptr)) {
+            state.SkipWithError("save");
+        }
     }
 }
 
@@ -154,6 +169,11 @@ BENCHMARK(BM_SaveProgressPerFile)->Unit(benchmark::kMillisecond)->Iterations(3)-
 BENCHMARK(BM_ProgressWindowLife)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgressItems)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SaveEngine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_SaveCli)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3)
