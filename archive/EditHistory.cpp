@@ -128,16 +128,9 @@ void EditHistory::End() {
     std::unique_ptr<Step> step = std::move(open_);
     if (step->changes.empty()) return;
     if (CancelsOut(*step)) {
-        // Only records made and dropped again within the step: nothing to undo, and the
-        // records, each out of the lists, are freed once however often they came and went.
-        std::unordered_set<const void*> freed;
-        for (Change& change : step->changes) {
-            if (auto* f = std::get_if<Membership<FileEntry>>(&change)) {
-                if (freed.insert(f->record).second) delete f->record;
-            } else if (auto* d = std::get_if<Membership<FolderEntry>>(&change)) {
-                if (freed.insert(d->record).second) delete d->record;
-            }
-        }
+        // Only records made and dropped again within the step: nothing to undo. They are freed
+        // as a done step's removed records are.
+        Discard(std::move(step), true);
         return;
     }
     step->id = ++nextId_;

@@ -96,7 +96,6 @@ bool OutputTree::Open(const std::string& target, std::string* error) {
     }
     root_ = std::make_shared<OutputDirectory>(fd);
     lastRelative_.clear();
-    last_ = root_;
     chain_.clear();
     made_.clear();
     return true;
@@ -104,7 +103,7 @@ bool OutputTree::Open(const std::string& target, std::string* error) {
 
 std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relative,
                                                        std::string* error) {
-    if (relative == lastRelative_ && last_) return last_;
+    if (relative == lastRelative_) return chain_.empty() ? root_ : chain_.back().dir;
     // The levels this path shares with the last one stay open and are not walked again.
     size_t kept = 0;
     while (kept < chain_.size() && SameLevels(relative, chain_[kept].end)) ++kept;
@@ -124,7 +123,7 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
             }
             *error = JoinDiskPath(target_, relative.substr(0, end)) + ": " + cause;
             lastRelative_.clear();
-            last_ = nullptr;
+            chain_.clear();
             return nullptr;
         }
         // A directory this run made stays its own, also when it is opened again later.
@@ -135,7 +134,6 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
         start = end + 1;
     }
     lastRelative_ = relative;
-    last_ = dir;
     return dir;
 }
 

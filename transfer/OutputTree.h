@@ -65,8 +65,7 @@ class OutputTree {
 
     std::string target_;
     std::shared_ptr<OutputDirectory> root_;
-    std::string lastRelative_;  // consecutive entries mostly share a directory
-    std::shared_ptr<OutputDirectory> last_;
+    std::string lastRelative_;              // consecutive entries mostly share a directory
     std::vector<Level> chain_;              // the last path's levels, top first
     std::unordered_set<std::string> made_;  // relative paths of the directories this run made
 };
