@@ -2,7 +2,6 @@
 
 #include <QThread>
 
-#include <ctime>
 #include <exception>
 #include <thread>
 
@@ -168,12 +167,10 @@ void CWorkerJob::Step(const QString* action) {
 
 bool CWorkerJob::ActionDue() {
     if (m_everyReport) return true;
-    // A coarse clock: asked once per entry, and a few milliseconds are plenty here.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::int64_t ms = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-    if (ms < m_actionDueAt) return false;
-    m_actionDueAt = ms + kRefreshIntervalMs;
+    // Asked once per entry: a load of a flag the window raises when it shows the texts, which
+    // costs the work far less than reading a clock each time.
+    if (!m_actionWanted.load(std::memory_order_relaxed)) return false;
+    m_actionWanted.store(false, std::memory_order_relaxed);
     return true;
 }
 
@@ -206,6 +203,7 @@ void CWorkerJob::Publish() {
         m_dialog.SetPos(m_pos.load(std::memory_order_relaxed));
         m_newStage = false;
     }
+    m_actionWanted.store(true, std::memory_order_relaxed);
     m_dialog.Refresh();
     std::lock_guard lock(m_mutex);
     m_published = std::max(m_published, reports);

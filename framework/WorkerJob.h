@@ -75,14 +75,14 @@ class CWorkerJob : public QObject {
 
     CProgressDlg& m_dialog;
     QTimer m_refresh;
-    QPointer<QEventLoop> m_loop;     // the loop Run waits in
-    const bool m_everyReport;        // the progress window's observer wants to see each report
-    std::int64_t m_actionDueAt = 0;  // coarse milliseconds; the work's thread only
+    QPointer<QEventLoop> m_loop;  // the loop Run waits in
+    const bool m_everyReport;     // the progress window's observer wants to see each report
 
     // A plain step, the one report made per entry, takes no lock: the work's thread alone moves
     // the position, and the window reads it with the texts under the lock below.
     std::atomic<std::uint32_t> m_pos{0};
     std::atomic<bool> m_changed{false};
+    std::atomic<bool> m_actionWanted{true};  // raised each time the window shows the texts
 
     std::mutex m_mutex;  // guards everything below; m_range is written under it by the work
     std::condition_variable m_answered;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/VarnexDoc.h"
-#include "archive/Codepage.h"
 #include "archive/ArchiveLock.h"
+#include "archive/Codepage.h"
 #include "archive/DataBuffer.h"
 #include "framework/ProgressDlg.h"
 #include "framework/WorkerJob.h"
@@ -28,13 +28,31 @@ namespace {
 constexpr int kFolders = 1000;
 constexpr int kFiles = 100000;
 
+// Each side saves an archive it opened itself, as it would: varnex-cli on its own thread, the
+// editor through its document, whose open and save run on its job thread. An archive built on
+// one thread and saved on another pays for moving its 100,000 records between the processors'
+// caches, which neither program does.
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<CVarnexDoc> doc = std::make_unique<CVarnexDoc>();
+    varnex::Archive cli;
     QByteArray target;
+    QByteArray editorTarget;
 
-    Fixture() : target(QFile::encodeName(dir.filePath("out.pak"))) {
-        varnex::Archive& archive = doc->archive;
+    Fixture()
+        : target(QFile::encodeName(dir.filePath("out.pak"))),
+          editorTarget(QFile::encodeName(dir.filePath("editor.pak"))) {
+        Build();
+        if (!cli.Open(target.constData())) std::abort();
+        if (!QFile::copy(QFile::decodeName(target), QFile::decodeName(editorTarget)) ||
+            !doc->OnOpenDocument(QFile::decodeName(editorTarget))) {
+            std::abort();
+        }
+    }
+
+    // The archive both sides open: 100,000 files of 16 bytes in 1,000 folders.
+    void Build() {
+        varnex::Archive archive;
         std::vector<varnex::FolderEntry*> folders;
         char name[64];
         for (int i = 0; i < kFolders; ++i) {
@@ -62,8 +80,7 @@ Fixture& Shared() {
 void BM_SaveEngine(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        if (!f.doc->archive.Save(f.target.constData(), nullptr, nullptr))
-            state.SkipWithError("save");
+        if (!f.cli.Save(f.target.constData(), nullptr, nullptr)) state.SkipWithError("save");
     }
 }
 
@@ -74,7 +91,7 @@ void BM_SaveCli(benchmark::State& state) {
     const std::string path = f.target.toStdString();
     for (auto _ : state) {
         varnex::ArchiveLock lock;
-        if (!lock.Acquire(path, false) || !f.doc->archive.Save(path.c_str(), nullptr, nullptr)) {
+        if (!lock.Acquire(path, false) || !f.cli.Save(path.c_str(), nullptr, nullptr)) {
             state.SkipWithError("save");
         }
     }
@@ -85,8 +102,7 @@ void BM_SaveEngineCallback(benchmark::State& state) {
     Fixture& f = Shared();
     const auto nothing = [](unsigned, const char*, void*) {};
     for (auto _ : state) {
-        if (!f.doc->archive.Save(f.target.constData(), nothing, nullptr))
-            state.SkipWithError("save");
+        if (!f.cli.Save(f.target.constData(), nothing, nullptr)) state.SkipWithError("save");
     }
 }
 BENCHMARK(BM_SaveEngineCallback)
@@ -97,7 +113,7 @@ BENCHMARK(BM_SaveEngineCallback)
 
 void BM_SaveEditor(benchmark::State& state) {
     Fixture& f = Shared();
-    const QString path = QFile::decodeName(f.target);
+    const QString path = QFile::decodeName(f.editorTarget);
     for (auto _ : state) {
         if (!f.doc->OnSaveDocument(path)) state.SkipWithError("save");
     }
@@ -173,11 +189,7 @@ BENCHMARK(BM_SaveEngine)
     ->Iterations(3)
     ->Repetitions(3)
     ->UseRealTime();
-BENCHMARK(BM_SaveCli)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->UseRealTime();
+BENCHMARK(BM_SaveCli)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_SaveEditor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
