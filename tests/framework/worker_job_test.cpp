@@ -123,6 +123,25 @@ TEST_F(WorkerJobTest, CommandsWaitForTheWorkOrAreRefused) {
     EXPECT_EQ(runs, 1);  // the posted command ran once the work was over
 }
 
+// A work that names each entry only when the window would show the name asks ActionDue per
+// entry: it must say yes once per showing of the window, not once per asking.
+TEST_F(WorkerJobTest, AnActionTextIsDueOncePerShowingOfTheWindow) {
+    ASSERT_FALSE(CProgressDlg::HasPumpObserver());
+    int dueWhileNothingChanged = 0;
+    bool dueAfterAStepWasShown = false;
+    CWorkerJob job(progress);
+    job.Run([&] {
+        job.SetStage(QStringLiteral("Saving archive"), 10);
+        // Due at the start and, at most, once more when the window shows the new stage.
+        for (int i = 0; i < 1000; ++i) dueWhileNothingChanged += job.ActionDue() ? 1 : 0;
+        job.StepIt();
+        dueAfterAStepWasShown = WaitOnWorker([&] { return job.ActionDue(); });
+    });
+    EXPECT_GE(dueWhileNothingChanged, 1);
+    EXPECT_LE(dueWhileNothingChanged, 2);
+    EXPECT_TRUE(dueAfterAStepWasShown);
+}
+
 TEST_F(WorkerJobTest, AnExceptionOfTheWorkIsThrownOnTheWindowThread) {
     CWorkerJob job(progress);
     EXPECT_THROW(job.Run([] { throw std::runtime_error("disk gone"); }), std::runtime_error);
