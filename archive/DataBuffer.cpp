@@ -13,12 +13,12 @@ namespace {
 
 constexpr int DEFAULT_LEVEL = 6;
 
-// Levels are on zlib's scale, the one the import dialog names. libdeflate reaches zlib's ratio a
-// level or two lower, so up to 6 each level takes libdeflate's fastest one that packs at least
-// as tightly as zlib's level did on the benchmark corpus (250 MiB of headers, icons and shared
-// libraries; level 6: 75,977,074 bytes against zlib's 76,022,489, 23% less time than
-// libdeflate's 6). Levels 7 to 9 ask for more than that, and keep libdeflate's own.
-constexpr std::array<int, 10> LIBDEFLATE_LEVEL = {0, 1, 1, 2, 3, 5, 5, 7, 8, 9};
+// Levels are on zlib's scale, the one the import dialog names. Up to 6 each takes libdeflate's
+// fastest level that packs within 2% of zlib's level on the benchmark corpus (250 MiB of
+// headers, icons and shared libraries; level 6: 77,358,635 bytes against zlib's 75,972,443, in
+// 29% of its time and 15% less than libdeflate's 5). Levels 7 to 9 ask for the tightest
+// packing, and keep libdeflate's own.
+constexpr std::array<int, 10> LIBDEFLATE_LEVEL = {0, 1, 1, 1, 2, 3, 4, 7, 8, 9};
 
 // Setting up a compressor costs hash tables of hundreds of KiB and none may be shared between
 // threads, so each thread keeps one per level it has used, for its whole life.
