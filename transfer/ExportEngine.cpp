@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "archive/ArchivePath.h"
+#include "archive/BlockReadAhead.h"
 #include "archive/Codepage.h"
 #include "archive/EntryStream.h"
 #include "archive/FolderTree.h"
@@ -242,7 +243,7 @@ class ExportRun {
             DataBuffer* buffer = pool_.TakeWaiting(pipeline_);
             if (!buffer) return Failure(file, action, step->diskPath, "not enough memory");
             step->lease = std::make_unique<BufferLease>(pool_, buffer);
-            if (!archive_.ReadEntry(file, buffer)) {
+            if (!readAhead_.Read(file, buffer)) {
                 return Failure(file, action, step->diskPath,
                                "cannot be read: " + archive_.LastError());
             }
@@ -301,6 +302,7 @@ class ExportRun {
     Archive& archive_;
     TransferObserver& observer_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
+    BlockReadAhead readAhead_{archive_};
     JobPipeline pipeline_;
     RunReport report_;
     std::string target_;
