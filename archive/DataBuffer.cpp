@@ -216,8 +216,7 @@ bool DataBuffer::Compress(int level) {
     return true;
 }
 
-bool DataBuffer::Uncompress() {
-    if (IsEmpty() || !IsCompressed()) return true;
+bool DataBuffer::CheckCompressed() {
     if (originalSize_ == 0) {
         lastError_ = "compressed data without an original size";
         return false;
@@ -226,19 +225,30 @@ bool DataBuffer::Uncompress() {
         lastError_ = forged;
         return false;
     }
+    return true;
+}
+
+bool DataBuffer::UncompressInto(uint8_t* out, size_t* length) {
+    if (!CheckCompressed()) return false;
+    InflateResult result = InflateWhole(data_, size_, out, originalSize_, length);
+    if (result == InflateResult::OK) return true;
+    lastError_ = result == InflateResult::TOO_LONG ? "data inflates to more than its original size"
+                 : result == InflateResult::NO_MEMORY ? "out of memory"
+                                                      : "damaged data";
+    return false;
+}
+
+bool DataBuffer::Uncompress() {
+    if (IsEmpty() || !IsCompressed()) return true;
+    if (!CheckCompressed()) return false;
     auto* block = static_cast<uint8_t*>(std::malloc(originalSize_));
     if (!block) {
         lastError_ = "out of memory";
         return false;
     }
     size_t length = 0;
-    InflateResult result = InflateWhole(data_, size_, block, originalSize_, &length);
-    if (result != InflateResult::OK) {
+    if (!UncompressInto(block, &length)) {
         std::free(block);
-        lastError_ = result == InflateResult::TOO_LONG
-                         ? "data inflates to more than its original size"
-                     : result == InflateResult::NO_MEMORY ? "out of memory"
-                                                          : "damaged data";
         return false;
     }
     Attach(block, uint32_t(length), uint32_t(length));

@@ -44,6 +44,9 @@ class DataBuffer {
     [[nodiscard]] virtual bool Compress(int level);
     /// Restores compressed bytes; false (buffer unchanged) when the stream is damaged.
     [[nodiscard]] virtual bool Uncompress();
+    /// Inflates the held compressed bytes into `out`, which has room for the original size, and
+    /// leaves the buffer as it is; false with the reason Uncompress would give.
+    [[nodiscard]] bool UncompressInto(uint8_t* out, size_t* length);
     virtual ~DataBuffer();
 
     /// Takes over `block` (allocated with malloc) when block and both sizes are non-zero.
@@ -54,6 +57,9 @@ class DataBuffer {
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
 
   private:
+    // Why the held bytes cannot be a sound stream of the original size, before any inflating.
+    [[nodiscard]] bool CheckCompressed();
+
     long refCount_ = 0;
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;

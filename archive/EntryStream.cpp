@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #include "archive/Archive.h"
 #include "archive/DataBuffer.h"
@@ -169,17 +170,31 @@ bool WriteFully(int fd, const void* data, size_t size) {
 
 EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
     EntryFault fault = EntryFault::NONE;
+    const uint8_t* data = buffer.GetData();
+    size_t size = buffer.GetSize();
     if (buffer.IsCompressed()) {
-        if (!buffer.Uncompress()) {
+        // Inflated into a block the thread keeps from entry to entry (a held entry is at most
+        // ENTRY_STREAM_THRESHOLD), sparing a fresh allocation and its page faults each time.
+        thread_local std::vector<uint8_t> inflated;
+        if (inflated.size() < buffer.GetOriginalSize()) {
+            try {
+                inflated.resize(buffer.GetOriginalSize());
+            } catch (const std::bad_alloc&) {
+                buffer.Free();
+                *detail = "cannot inflate: out of memory";
+                return EntryFault::INFLATE_FAILED;
+            }
+        }
+        if (!buffer.UncompressInto(inflated.data(), &size)) {
             fault = EntryFault::INFLATE_FAILED;
             *detail = "cannot inflate: " + buffer.LastError();
-        } else if (buffer.GetSize() != originalSize) {
+        } else if (size != originalSize) {
             fault = EntryFault::SIZE_MISMATCH;
-            *detail = WrongSize(buffer.GetSize(), originalSize);
+            *detail = WrongSize(uint32_t(size), originalSize);
         }
+        data = inflated.data();
     }
-    if (fault == EntryFault::NONE && !buffer.IsEmpty() &&
-        !WriteFully(fd, buffer.GetData(), buffer.GetSize())) {
+    if (fault == EntryFault::NONE && size != 0 && !WriteFully(fd, data, size)) {
         fault = EntryFault::WRITE_FAILED;
         *detail = SystemErrorText();
     }
