@@ -22,7 +22,11 @@ namespace varnex {
 // sound is one that extraction can write; it also finds and words every fault, so a whole entry
 // that fails is checked again by it for the same report as a streamed one.
 EntryFault EntryVerifier::Check(const FileEntry& file) {
-    sound_ = !IsStreamedEntry(file) && SoundWhole(file);
+    return Check(file, nullptr);
+}
+
+EntryFault EntryVerifier::Check(const FileEntry& file, const uint8_t* stored) {
+    sound_ = !IsStreamedEntry(file) && SoundWhole(file, stored);
     if (sound_) return EntryFault::NONE;
     return stream_.Pump(file, [](const uint8_t*, size_t) { return true; });
 }
@@ -32,7 +36,7 @@ const std::string& EntryVerifier::Detail() const {
     return sound_ ? none : stream_.Detail();
 }
 
-bool EntryVerifier::SoundWhole(const FileEntry& file) {
+bool EntryVerifier::SoundWhole(const FileEntry& file, const uint8_t* stored) {
     if (file.storedSize == 0) return file.originalSize == 0;
     if (!file.dataFile) return false;
     if (file.IsCompressed() && !CheckInflatedSize(file.storedSize, file.originalSize).empty()) {
@@ -40,18 +44,23 @@ bool EntryVerifier::SoundWhole(const FileEntry& file) {
     }
     try {
         // The blocks only grow, to at most the streaming threshold each.
-        stored_.resize(std::max<size_t>(stored_.size(), file.storedSize));
+        if (!stored) stored_.resize(std::max<size_t>(stored_.size(), file.storedSize));
         if (file.IsCompressed()) {
             inflated_.resize(std::max<size_t>(inflated_.size(), file.originalSize));
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!file.dataFile->ReadExactAt(file.dataOffset, stored_.data(), file.storedSize)) return false;
+    if (!stored) {
+        if (!file.dataFile->ReadExactAt(file.dataOffset, stored_.data(), file.storedSize)) {
+            return false;
+        }
+        stored = stored_.data();
+    }
     if (!file.IsCompressed()) return true;
     size_t produced = 0;
-    return InflateWhole(stored_.data(), file.storedSize, inflated_.data(), file.originalSize,
-                        &produced) == InflateResult::OK &&
+    return InflateWhole(stored, file.storedSize, inflated_.data(), file.originalSize, &produced) ==
+               InflateResult::OK &&
            produced == file.originalSize;
 }
 
@@ -72,6 +81,10 @@ namespace {
 // Results wait for their turn in a ring of this many slots: a worker never runs further ahead of
 // the report than that, so one slow entry holds back memory and threads alike.
 constexpr size_t RING_SLOTS = 256;
+// A worker takes neighbouring small entries as one run of at most this many stored bytes, read
+// in one call (and one check that the file is unchanged) instead of a read and a check each.
+constexpr uint64_t RUN_BYTES = uint64_t(256) << 10;
+constexpr size_t RUN_ENTRIES = 64;
 constexpr std::chrono::milliseconds KEEP_GOING_SLICE(20);
 
 struct Slot {
@@ -109,7 +122,7 @@ class ParallelVerify {
                 std::unique_lock<std::mutex> lock(mutex_);
                 Slot& s = ring_[i % ring_.size()];
                 while (!s.done) {
-                    if (CheckOneHere(lock, own)) continue;
+                    if (CheckHere(lock, own)) continue;
                     if (!WaitForSlot(lock, s, keepGoing)) return false;
                 }
                 slot = std::move(s);
@@ -129,20 +142,38 @@ class ParallelVerify {
     }
 
   private:
-    // While its next result is not ready, the reporting thread checks an entry held whole itself:
-    // sleeping and being woken for each of many small entries cost more than checking them. A
-    // streamed entry is left to the workers, so the reports never stall behind one.
-    bool CheckOneHere(std::unique_lock<std::mutex>& lock, std::optional<EntryVerifier>& verifier) {
+    // While its next result is not ready, the reporting thread checks entries held whole itself
+    // (a run of them, as a worker would): sleeping and being woken for each of many small entries
+    // cost more than checking them. A streamed entry is left to the workers, so the reports never
+    // stall behind one.
+    bool CheckHere(std::unique_lock<std::mutex>& lock, std::optional<EntryVerifier>& verifier) {
         const size_t i = next_;
         if (i >= files_.size() || i >= reported_ + ring_.size() || IsStreamedEntry(*files_[i])) {
             return false;
         }
-        ++next_;
-        lock.unlock();
-        Slot slot = CheckSlot(verifier, i);
-        lock.lock();
-        ring_[i % ring_.size()] = std::move(slot);
+        CheckNextRun(lock, verifier, ownRun_);
         return true;
+    }
+
+    // Claims the next run of entries (under the lock), checks them without it and fills their
+    // slots one by one, so the reports can go on while the rest of the run is checked.
+    void CheckNextRun(std::unique_lock<std::mutex>& lock, std::optional<EntryVerifier>& verifier,
+                      std::vector<uint8_t>& run) {
+        const size_t first = next_;
+        const size_t end = RunEnd(first);
+        next_ = end;
+        lock.unlock();
+        const uint8_t* stored = ReadRun(first, end, run);
+        for (size_t i = first; i < end; ++i) {
+            Slot slot = CheckSlot(verifier, i, stored);
+            if (stored) stored += files_[i]->storedSize;
+            lock.lock();
+            ring_[i % ring_.size()] = std::move(slot);
+            const bool wake = reporterWaiting_;
+            lock.unlock();
+            if (wake) ready_.notify_one();
+        }
+        lock.lock();
     }
 
     // False when `keepGoing` stopped the run while waiting.
@@ -158,11 +189,12 @@ class ParallelVerify {
         return go;
     }
 
-    Slot CheckSlot(std::optional<EntryVerifier>& verifier, size_t i) {
+    Slot CheckSlot(std::optional<EntryVerifier>& verifier, size_t i,
+                   const uint8_t* stored = nullptr) {
         Slot slot{true, EntryFault::NONE, {}, nullptr};
         try {
             if (!verifier) verifier.emplace();
-            slot.fault = verifier->Check(*files_[i]);
+            slot.fault = verifier->Check(*files_[i], stored);
             slot.detail = verifier->Detail();
         } catch (...) {
             slot.thrown = std::current_exception();
@@ -175,27 +207,55 @@ class ParallelVerify {
     // system call.
     void Work() {
         std::optional<EntryVerifier> verifier;
+        std::vector<uint8_t> run;
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            size_t i;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ++workersWaiting_;
-                room_.wait(lock, [&] {
-                    return stop_ || next_ >= files_.size() || next_ < reported_ + ring_.size();
-                });
-                --workersWaiting_;
-                if (stop_ || next_ >= files_.size()) return;
-                i = next_++;
-            }
-            Slot slot = CheckSlot(verifier, i);
-            bool wake = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ring_[i % ring_.size()] = std::move(slot);
-                wake = reporterWaiting_;
-            }
-            if (wake) ready_.notify_one();
+            ++workersWaiting_;
+            room_.wait(lock, [&] {
+                return stop_ || next_ >= files_.size() || next_ < reported_ + ring_.size();
+            });
+            --workersWaiting_;
+            if (stop_ || next_ >= files_.size()) return;
+            CheckNextRun(lock, verifier, run);
         }
+    }
+
+    // The end of the run of entries starting at `first` (under the lock): held whole, their
+    // blocks one after the other in one file, within the ring's free slots.
+    size_t RunEnd(size_t first) const {
+        const size_t limit =
+            std::min({files_.size(), reported_ + ring_.size(), first + RUN_ENTRIES});
+        size_t end = first + 1;
+        const FileEntry* head = files_[first];
+        if (IsStreamedEntry(*head) || !head->dataFile || head->storedSize == 0) return end;
+        uint64_t next = uint64_t(head->dataOffset) + head->storedSize;
+        while (end < limit) {
+            const FileEntry* f = files_[end];
+            if (IsStreamedEntry(*f) || f->dataFile != head->dataFile || f->dataOffset != next ||
+                f->storedSize == 0 || next + f->storedSize - head->dataOffset > RUN_BYTES) {
+                break;
+            }
+            next += f->storedSize;
+            ++end;
+        }
+        return end;
+    }
+
+    // The stored bytes of a run of more than one entry, or none: then, and when the read fails,
+    // each entry is read on its own, which words any fault.
+    const uint8_t* ReadRun(size_t first, size_t end, std::vector<uint8_t>& run) const {
+        if (end - first < 2) return nullptr;
+        const FileEntry* head = files_[first];
+        const FileEntry* last = files_[end - 1];
+        const uint64_t size = uint64_t(last->dataOffset) + last->storedSize - head->dataOffset;
+        try {
+            if (run.size() < size) run.resize(size_t(size));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (!head->dataFile->ReadExactAt(head->dataOffset, run.data(), size_t(size)))
+            return nullptr;
+        return run.data();
     }
 
     const std::vector<const FileEntry*>& files_;
@@ -208,6 +268,7 @@ class ParallelVerify {
     bool stop_ = false;
     bool reporterWaiting_ = false;  // these two under mutex_
     int workersWaiting_ = 0;
+    std::vector<uint8_t> ownRun_;  // the reporting thread's run of stored bytes
     std::vector<std::thread> workers_;
 };
 

@@ -19,11 +19,14 @@ class EntryVerifier {
   public:
     /// Checks one file of the archive; Detail() then describes a fault.
     [[nodiscard]] EntryFault Check(const FileEntry& file);
+    /// Checks a file held whole whose stored bytes the caller read already; `stored` may be
+    /// none, and a fault is looked into again by reading the file.
+    [[nodiscard]] EntryFault Check(const FileEntry& file, const uint8_t* stored);
     /// Why the last checked file is unsound, empty when it is sound.
     [[nodiscard]] const std::string& Detail() const;
 
   private:
-    bool SoundWhole(const FileEntry& file);
+    bool SoundWhole(const FileEntry& file, const uint8_t* stored);
 
     EntryStream stream_;
     std::vector<uint8_t> stored_;

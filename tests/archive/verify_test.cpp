@@ -35,20 +35,31 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
         }
         ASSERT_NE(file, nullptr) << name;
     }
-    std::vector<std::string> order;  // the file list's own order, which the report keeps
-    for (const FileEntry* file : archive.Files()) order.push_back(file->name);
+    // Checked as built, the blocks lie in the scratch file in the reverse of the list's order;
+    // saved and opened again, one after the other, so that the checks take them in runs.
+    TempDir dir;
+    const std::string saved = dir / "saved.pak";
+    ASSERT_TRUE(archive.Save(saved.c_str(), nullptr, nullptr)) << archive.LastError();
+    Archive reopened;
+    ASSERT_TRUE(reopened.Open(saved.c_str())) << reopened.LastError();
+    for (Archive* a : {&archive, &reopened}) {
+        SCOPED_TRACE(a == &archive ? "as built" : "saved and opened");
+        std::vector<std::string> order;  // the file list's own order, which the report keeps
+        for (const FileEntry* file : a->Files()) order.push_back(file->name);
 
-    const std::vector<Verified> single = VerifyEntries(archive, 1);
-    for (unsigned threads : {1u, 2u, 5u, 0u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        std::vector<Verified> seen = threads == 1 ? single : VerifyEntries(archive, threads);
-        ASSERT_EQ(seen.size(), order.size());
-        for (size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(seen[i].name, order[i]);
-            EXPECT_EQ(seen[i].fault, expected[seen[i].name])
-                << seen[i].name << ": " << seen[i].detail;
-            EXPECT_EQ(seen[i].detail, single[i].detail) << seen[i].name;
-            EXPECT_EQ(seen[i].detail.empty(), seen[i].fault == EntryFault::NONE) << seen[i].name;
+        const std::vector<Verified> single = VerifyEntries(*a, 1);
+        for (unsigned threads : {1u, 2u, 5u, 0u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            std::vector<Verified> seen = threads == 1 ? single : VerifyEntries(*a, threads);
+            ASSERT_EQ(seen.size(), order.size());
+            for (size_t i = 0; i < seen.size(); ++i) {
+                EXPECT_EQ(seen[i].name, order[i]);
+                EXPECT_EQ(seen[i].fault, expected[seen[i].name])
+                    << seen[i].name << ": " << seen[i].detail;
+                EXPECT_EQ(seen[i].detail, single[i].detail) << seen[i].name;
+                EXPECT_EQ(seen[i].detail.empty(), seen[i].fault == EntryFault::NONE)
+                    << seen[i].name;
+            }
         }
     }
 }
