@@ -43,10 +43,13 @@ corpus_summary() {
 
 # once NAME PREPARE COMMAND...: PREPARE untimed, then COMMAND under GNU time; NAME keeps its best
 # wall time with that run's processor time (user + system), and its highest peak memory (KiB).
+# Every run starts with nothing left to write back: otherwise the kernel writes out the last run's
+# files (hundreds of MiB) on one of the two cores while this one is timed.
 once() {
     local name=$1 prepare=$2 log=${work:-${WORK:-/tmp}}/time.log wall user sys cpu kb
     shift 2
     eval "$prepare"
+    sync
     "$TIME" -f '%e %U %S %M' -o "$log" "$@" >/dev/null || { echo "$name failed" >&2; exit 1; }
     read -r wall user sys kb <"$log"
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
