@@ -1,25 +1,19 @@
 #include "archive/BlockReadAhead.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "archive/Archive.h"
-#include "archive/DataBuffer.h"
 #include "archive/Entries.h"
 #include "archive/File.h"
 
 namespace varnex {
 
-bool BlockReadAhead::Read(const FileEntry* file, DataBuffer* buffer) {
-    bool windowed = file && file->dataFile && file->storedSize != 0 &&
-                    file->storedSize <= MAX_WINDOWED_BLOCK && (Holds(*file) || Fill(*file));
-    if (!windowed) return archive_.ReadEntry(file, buffer);
-    buffer->Free();
-    if (!buffer->Allocate(file->storedSize, false)) return archive_.ReadEntry(file, buffer);
-    std::memcpy(buffer->GetData(), window_.get() + (file->dataOffset - start_), file->storedSize);
-    buffer->SetOriginalSize(file->originalSize);
-    return true;
+std::shared_ptr<const uint8_t> BlockReadAhead::Block(const FileEntry& file) {
+    if (!file.dataFile || file.storedSize == 0 || file.storedSize > MAX_WINDOWED_BLOCK) {
+        return nullptr;
+    }
+    if (!Holds(file) && !Fill(file)) return nullptr;
+    return {window_, window_.get() + (file.dataOffset - start_)};
 }
 
 bool BlockReadAhead::Holds(const FileEntry& file) const {
@@ -27,14 +21,14 @@ bool BlockReadAhead::Holds(const FileEntry& file) const {
            uint64_t(file.dataOffset) + file.storedSize <= start_ + length_;
 }
 
-// Reads the window that begins with the entry's block. False leaves the window empty, and the
-// entry to ReadEntry, which reports why its block cannot be read.
+// Reads the window that begins with the entry's block, into memory of its own: the last window
+// stays with the blocks handed out of it. False leaves the window empty.
 bool BlockReadAhead::Fill(const FileEntry& file) {
     file_ = nullptr;
     const uint64_t end = uint64_t(file.dataOffset) + file.storedSize;
     const long long size = file.dataFile->SizeForRead(end);
     if (size < 0 || uint64_t(size) < end) return false;
-    if (!window_) window_.reset(new (std::nothrow) uint8_t[WINDOW_BYTES]);
+    window_.reset(new (std::nothrow) uint8_t[WINDOW_BYTES]);
     if (!window_) return false;
     const uint64_t want = std::min<uint64_t>(WINDOW_BYTES, uint64_t(size) - file.dataOffset);
     const long long got = file.dataFile->ReadAt(file.dataOffset, window_.get(), size_t(want));

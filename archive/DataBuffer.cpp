@@ -216,39 +216,45 @@ bool DataBuffer::Compress(int level) {
     return true;
 }
 
-bool DataBuffer::CheckCompressed() {
-    if (originalSize_ == 0) {
-        lastError_ = "compressed data without an original size";
-        return false;
+std::string InflateStored(const uint8_t* in, uint32_t inSize, uint32_t originalSize, uint8_t* out,
+                          size_t* produced) {
+    if (originalSize == 0) return "compressed data without an original size";
+    if (std::string forged = CheckInflatedSize(inSize, originalSize); !forged.empty()) {
+        return forged;
     }
-    if (std::string forged = CheckInflatedSize(size_, originalSize_); !forged.empty()) {
-        lastError_ = forged;
-        return false;
+    switch (InflateWhole(in, inSize, out, originalSize, produced)) {
+        case InflateResult::OK:
+            return {};
+        case InflateResult::TOO_LONG:
+            return "data inflates to more than its original size";
+        case InflateResult::NO_MEMORY:
+            return "out of memory";
+        default:
+            return "damaged data";
     }
-    return true;
-}
-
-bool DataBuffer::UncompressInto(uint8_t* out, size_t* length) {
-    if (!CheckCompressed()) return false;
-    InflateResult result = InflateWhole(data_, size_, out, originalSize_, length);
-    if (result == InflateResult::OK) return true;
-    lastError_ = result == InflateResult::TOO_LONG ? "data inflates to more than its original size"
-                 : result == InflateResult::NO_MEMORY ? "out of memory"
-                                                      : "damaged data";
-    return false;
 }
 
 bool DataBuffer::Uncompress() {
     if (IsEmpty() || !IsCompressed()) return true;
-    if (!CheckCompressed()) return false;
+    if (originalSize_ == 0) {
+        lastError_ = "compressed data without an original size";
+        return false;
+    }
+    // A forged size is refused before anything is allocated for it.
+    if (std::string forged = CheckInflatedSize(size_, originalSize_); !forged.empty()) {
+        lastError_ = forged;
+        return false;
+    }
     auto* block = static_cast<uint8_t*>(std::malloc(originalSize_));
     if (!block) {
         lastError_ = "out of memory";
         return false;
     }
     size_t length = 0;
-    if (!UncompressInto(block, &length)) {
+    if (std::string why = InflateStored(data_, size_, originalSize_, block, &length);
+        !why.empty()) {
         std::free(block);
+        lastError_ = why;
         return false;
     }
     Attach(block, uint32_t(length), uint32_t(length));

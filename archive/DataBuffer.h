@@ -44,9 +44,6 @@ class DataBuffer {
     [[nodiscard]] virtual bool Compress(int level);
     /// Restores compressed bytes; false (buffer unchanged) when the stream is damaged.
     [[nodiscard]] virtual bool Uncompress();
-    /// Inflates the held compressed bytes into `out`, which has room for the original size, and
-    /// leaves the buffer as it is; false with the reason Uncompress would give.
-    [[nodiscard]] bool UncompressInto(uint8_t* out, size_t* length);
     virtual ~DataBuffer();
 
     /// Takes over `block` (allocated with malloc) when block and both sizes are non-zero.
@@ -57,9 +54,6 @@ class DataBuffer {
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
 
   private:
-    // Why the held bytes cannot be a sound stream of the original size, before any inflating.
-    [[nodiscard]] bool CheckCompressed();
-
     long refCount_ = 0;
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
@@ -86,6 +80,10 @@ enum class InflateResult { OK, DAMAGED, TOO_LONG, NO_MEMORY };
 /// thread's own decompressor; `produced` is the inflated length after OK.
 [[nodiscard]] InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out,
                                          size_t room, size_t* produced);
+/// Inflates the compressed block `in` of an entry into `out`, which has room for
+/// `originalSize` bytes; `produced` is the inflated length. Returns why it cannot, or empty.
+[[nodiscard]] std::string InflateStored(const uint8_t* in, uint32_t inSize, uint32_t originalSize,
+                                        uint8_t* out, size_t* produced);
 /// Windows MulDiv rounding of a*b/c with a 64-bit intermediate; -1 when c is 0.
 [[nodiscard]] int MulDiv(uint32_t a, uint32_t b, uint32_t c);
 

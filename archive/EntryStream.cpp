@@ -168,35 +168,47 @@ bool WriteFully(int fd, const void* data, size_t size) {
     return true;
 }
 
-EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
-    EntryFault fault = EntryFault::NONE;
-    const uint8_t* data = buffer.GetData();
-    size_t size = buffer.GetSize();
-    if (buffer.IsCompressed()) {
+EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize, uint32_t originalSize,
+                            int fd, std::string* detail) {
+    const uint8_t* data = stored;
+    size_t size = storedSize;
+    if (storedSize != originalSize) {
         // Inflated into a block the thread keeps from entry to entry (a held entry is at most
         // ENTRY_STREAM_THRESHOLD), sparing a fresh allocation and its page faults each time.
         thread_local std::vector<uint8_t> inflated;
-        if (inflated.size() < buffer.GetOriginalSize()) {
-            try {
-                inflated.resize(buffer.GetOriginalSize());
-            } catch (const std::bad_alloc&) {
-                buffer.Free();
-                *detail = "cannot inflate: out of memory";
-                return EntryFault::INFLATE_FAILED;
-            }
+        try {
+            if (inflated.size() < originalSize) inflated.resize(originalSize);
+        } catch (const std::bad_alloc&) {
+            *detail = "cannot inflate: out of memory";
+            return EntryFault::INFLATE_FAILED;
         }
-        if (!buffer.UncompressInto(inflated.data(), &size)) {
-            fault = EntryFault::INFLATE_FAILED;
-            *detail = "cannot inflate: " + buffer.LastError();
-        } else if (size != originalSize) {
-            fault = EntryFault::SIZE_MISMATCH;
-            *detail = WrongSize(uint32_t(size), originalSize);
+        if (std::string why =
+                InflateStored(stored, storedSize, originalSize, inflated.data(), &size);
+            !why.empty()) {
+            *detail = "cannot inflate: " + why;
+            return EntryFault::INFLATE_FAILED;
+        }
+        if (size != originalSize) {
+            *detail = WrongSize(size, originalSize);
+            return EntryFault::SIZE_MISMATCH;
         }
         data = inflated.data();
     }
-    if (fault == EntryFault::NONE && size != 0 && !WriteFully(fd, data, size)) {
-        fault = EntryFault::WRITE_FAILED;
+    if (size != 0 && !WriteFully(fd, data, size)) {
         *detail = SystemErrorText();
+        return EntryFault::WRITE_FAILED;
+    }
+    return EntryFault::NONE;
+}
+
+EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
+    EntryFault fault = EntryFault::NONE;
+    if (buffer.IsCompressed() && buffer.GetOriginalSize() != originalSize) {
+        fault = EntryFault::SIZE_MISMATCH;
+        *detail = WrongSize(buffer.GetOriginalSize(), originalSize);
+    } else if (!buffer.IsEmpty()) {
+        fault = WriteStoredEntry(buffer.GetData(), buffer.GetSize(), buffer.GetOriginalSize(), fd,
+                                 detail);
     }
     buffer.Free();
     return fault;

@@ -76,6 +76,10 @@ class EntryStream {
 /// must come to `originalSize` bytes. The buffer is left empty; `detail` says why on failure.
 [[nodiscard]] EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd,
                                         std::string* detail);
+/// Writes an entry's stored block of `storedSize` bytes to `fd`, inflated first when it is
+/// compressed (its size differs from `originalSize`); `detail` says why on failure.
+[[nodiscard]] EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize,
+                                          uint32_t originalSize, int fd, std::string* detail);
 
 /// Writes `file`'s uncompressed contents to a new disk file at `path` with permission bits
 /// `mode`, streaming a large entry; whatever stands at `path` is replaced, a link never followed.

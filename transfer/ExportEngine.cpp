@@ -52,7 +52,8 @@ std::string RefusedReason(const FileEntry* file, const FolderEntry* folder) {
 // windows straight into the file, so that its size never decides the memory a run needs.
 struct ExportStep {
     const FileEntry* file = nullptr;
-    std::unique_ptr<BufferLease> lease;  // none for a streamed entry
+    std::shared_ptr<const uint8_t> block;  // the stored bytes of a small entry, from a window
+    std::unique_ptr<BufferLease> lease;    // else a buffer holding them; neither when streamed
     std::shared_ptr<OutputDirectory> dir;
     std::string name;  // in dir
     std::string diskPath;
@@ -62,6 +63,8 @@ struct ExportStep {
     size_t streamBytes = 0;
 
     void Work(uint32_t originalSize) {
+        // Released when the work ends rather than with the step, so its window is freed sooner.
+        const std::shared_ptr<const uint8_t> stored = std::move(block);
         int fd = dir->CreateFile(name, replace, &reason);
         if (fd < 0) {
             if (lease) lease->Get()->Free();
@@ -69,7 +72,10 @@ struct ExportStep {
         }
         EntryFault fault = EntryFault::WRITE_FAILED;
         try {
-            fault = lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason) : Stream(fd);
+            fault =
+                stored ? WriteStoredEntry(stored.get(), file->storedSize, originalSize, fd, &reason)
+                : lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason)
+                        : Stream(fd);
         } catch (...) {
             // Its finish reports what was thrown; never a cut-short file or an open handle.
             close(fd);
@@ -240,12 +246,17 @@ class ExportRun {
         bool streamed = IsStreamedEntry(*file) || file->storedSize == 0;
         uint64_t bytes = 2 * ENTRY_STREAM_WINDOW;
         if (!streamed) {
-            DataBuffer* buffer = pool_.TakeWaiting(pipeline_);
-            if (!buffer) return Failure(file, action, step->diskPath, "not enough memory");
-            step->lease = std::make_unique<BufferLease>(pool_, buffer);
-            if (!readAhead_.Read(file, buffer)) {
-                return Failure(file, action, step->diskPath,
-                               "cannot be read: " + archive_.LastError());
+            // A block the read-ahead window cannot serve is read on its own, which also words
+            // why it cannot be read.
+            step->block = readAhead_.Block(*file);
+            if (!step->block) {
+                DataBuffer* buffer = pool_.TakeWaiting(pipeline_);
+                if (!buffer) return Failure(file, action, step->diskPath, "not enough memory");
+                step->lease = std::make_unique<BufferLease>(pool_, buffer);
+                if (!archive_.ReadEntry(file, buffer)) {
+                    return Failure(file, action, step->diskPath,
+                                   "cannot be read: " + archive_.LastError());
+                }
             }
             bytes = uint64_t(file->storedSize) + (file->IsCompressed() ? file->originalSize : 0);
         }
@@ -302,7 +313,7 @@ class ExportRun {
     Archive& archive_;
     TransferObserver& observer_;
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
-    BlockReadAhead readAhead_{archive_};
+    BlockReadAhead readAhead_;
     JobPipeline pipeline_;
     RunReport report_;
     std::string target_;

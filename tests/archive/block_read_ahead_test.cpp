@@ -1,8 +1,10 @@
-// Extraction reads the blocks of small entries through a window: every entry must come out as a
-// read of its own block gives it, whichever file holds it and wherever the windows break, and a
-// block that cannot be read must fail as that read fails.
+// Extraction takes the stored blocks of small entries from read-ahead windows: every block served
+// must be the entry's own bytes, whichever file holds it and wherever the windows break, also
+// while blocks of earlier windows are still held; a block that cannot be read is not served.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,18 +18,15 @@ namespace {
 
 constexpr uint32_t kMax = BlockReadAhead::MAX_WINDOWED_BLOCK;
 
-std::string Read(BlockReadAhead& ahead, const FileEntry* file, Archive& archive) {
-    DataBuffer buffer;
-    if (!ahead.Read(file, &buffer)) return "<failed: " + archive.LastError() + ">";
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize()) + "/" +
-           std::to_string(buffer.GetOriginalSize());
+std::string Bytes(const uint8_t* data, uint32_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+// The block as a read of its own gives it.
 std::string Direct(Archive& archive, const FileEntry* file) {
     DataBuffer buffer;
     if (!archive.ReadEntry(file, &buffer)) return "<failed: " + archive.LastError() + ">";
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize()) + "/" +
-           std::to_string(buffer.GetOriginalSize());
+    return Bytes(buffer.GetData(), buffer.GetSize());
 }
 
 // In archive order: the order extraction reads them in.
@@ -37,7 +36,7 @@ std::vector<const FileEntry*> InOrder(Archive& archive) {
     return files;
 }
 
-TEST(BlockReadAhead, EveryEntryReadsAsItsOwnBlockWhereverTheWindowsBreak) {
+TEST(BlockReadAhead, EveryBlockServedIsTheEntrysOwnWhereverTheWindowsBreak) {
     // Sizes around the windowed limit and enough small ones to fill several windows; some
     // compressed; then entries stored after the save, whose blocks lie in the scratch file.
     const std::vector<size_t> sizes = {0,    1, 100,  kMax - 1, kMax, kMax + 1, 3 * kMax,    40000,
@@ -60,43 +59,50 @@ TEST(BlockReadAhead, EveryEntryReadsAsItsOwnBlockWhereverTheWindowsBreak) {
     test::AddFile(a, nullptr, "new1.txt", test::Lines(5000), 6);
     test::AddFile(a, nullptr, "new2.bin", test::NoiseBytes(kMax + 5, 99));
     test::AddFile(a, nullptr, "new3.txt", "three");
-    BlockReadAhead ahead(a);
-    for (const FileEntry* file : InOrder(a)) {
-        SCOPED_TRACE(file->name);
-        EXPECT_EQ(Read(ahead, file, a), Direct(a, file));
-    }
-    // Read again in reverse: every window is met from its far end.
+
+    // Twice over, the second time backwards so that every window is met from its far end; every
+    // block is held to the end, as steps in flight hold theirs while later windows are read.
+    BlockReadAhead ahead;
     std::vector<const FileEntry*> files = InOrder(a);
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        SCOPED_TRACE((*it)->name);
-        EXPECT_EQ(Read(ahead, *it, a), Direct(a, *it));
+    std::vector<std::pair<const FileEntry*, std::shared_ptr<const uint8_t>>> held;
+    for (int round = 0; round < 2; ++round) {
+        for (const FileEntry* file : files) {
+            SCOPED_TRACE(file->name);
+            std::shared_ptr<const uint8_t> block = ahead.Block(*file);
+            const bool small = file->storedSize != 0 && file->storedSize <= kMax;
+            EXPECT_EQ(block != nullptr, small);
+            if (block) held.emplace_back(file, block);
+        }
+        std::reverse(files.begin(), files.end());
+    }
+    for (const auto& [file, block] : held) {
+        SCOPED_TRACE(file->name);
+        EXPECT_EQ(Bytes(block.get(), file->storedSize), Direct(a, file));
     }
 }
 
-TEST(BlockReadAhead, AnArchiveCutShortInPlaceFailsEachBlockAsItsOwnReadDoes) {
+TEST(BlockReadAhead, NoBlockOfAnArchiveChangedInPlaceIsServed) {
     test::TempDir dir;
     const std::string path = dir / "a.pak";
-    std::vector<std::string> contents;
     {
         Archive a;
         for (int i = 0; i < 6; ++i) {
-            contents.push_back(test::NoiseBytes(1000, unsigned(i)));
-            test::AddFile(a, nullptr, ("f" + std::to_string(i)).c_str(), contents.back());
+            test::AddFile(a, nullptr, ("f" + std::to_string(i)).c_str(),
+                          test::NoiseBytes(1000, unsigned(i)));
         }
         ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
     }
     Archive a;
     ASSERT_TRUE(a.Open(path.c_str())) << a.LastError();
-    // Cut in the middle of the data: later blocks lie outside the file.
-    std::string bytes = test::ReadAll(path);
+    // Cut in the middle of the data, in place: later blocks lie outside the file, and the
+    // earlier ones are no longer the archive's either.
     const FileEntry* first = InOrder(a).front();
-    test::RewriteInPlace(path, bytes.substr(0, first->dataOffset + 2500), false);
-    BlockReadAhead ahead(a);
+    test::RewriteInPlace(path, test::ReadAll(path).substr(0, first->dataOffset + 2500), false);
+    BlockReadAhead ahead;
     for (const FileEntry* file : InOrder(a)) {
         SCOPED_TRACE(file->name);
-        const std::string direct = Direct(a, file);
-        EXPECT_EQ(direct.rfind("<failed: ", 0), 0U) << "the change in place goes unnoticed";
-        EXPECT_EQ(Read(ahead, file, a), direct);
+        EXPECT_EQ(ahead.Block(*file), nullptr);
+        EXPECT_EQ(Direct(a, file).rfind("<failed: ", 0), 0U) << "the change goes unnoticed";
     }
 }
 
