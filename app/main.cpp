@@ -11,6 +11,8 @@
 #include "app/CommandLine.h"
 #include "app/SignalQuit.h"
 #include "app/VarnexApp.h"
+#include "archive/HeapPolicy.h"
+#include "framework/WorkerJob.h"
 #include "varnex/Version.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
         std::fputs(varnex::VersionText().c_str(), stdout);
         return 0;
     }
+    varnex::KeepFreedMemoryForReuse();
     // Other mistakes are reported by the application once Qt has taken its own options.
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnex"));
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("varnex"));
     QApplication::setWindowIcon(varnex::AppIcon());
     varnex::QuitOnTerminationSignals();
+    // What long work kept for reuse goes back to the system once the editor is idle again.
+    CWorkerJob::WhenIdleAfterWork(varnex::GiveBackFreedMemory);
     CVarnexApp app;
     return app.Run(QApplication::arguments());
 }

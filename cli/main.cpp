@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "archive/HeapPolicy.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "varnex/Version.h"
@@ -31,24 +28,11 @@ bool CheckVerb(CLI::App& app, int argc, char** argv) {
     return false;
 }
 
-// Every entry that add and extract move allocates and frees a file's blocks and zlib's state.
-// By default glibc maps each block above 128 KiB on its own and trims the threads' heaps after
-// each free, so every file pays for fresh pages. Keeping freed memory for reuse took `add` of
-// the transfer benchmark's 424 MiB corpus from 18.9 s to 14.5 s and `extract` from
-// 2.15 s to 1.95 s (best of 3 on two shared cores), for 13 MiB more at the peak (44 to 57).
-// The tool is one short run, so its heap is its own to tune; the editor leaves its heap alone.
-void KeepFreedMemoryForReuse() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace varnex::cli;
-    KeepFreedMemoryForReuse();
+    varnex::KeepFreedMemoryForReuse();
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");
     app.set_version_flag("--version", varnex::VERSION);
     app.require_subcommand(1);

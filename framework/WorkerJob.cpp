@@ -1,5 +1,6 @@
 #include "framework/WorkerJob.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <exception>
@@ -14,6 +15,25 @@ int g_running = 0;
 
 // As often as the progress window used to repaint: more shows nothing new.
 constexpr int kRefreshIntervalMs = 33;
+
+// Long enough that a run of jobs (open, then export) keeps what the first left for the next.
+constexpr int kIdleAfterWorkMs = 3000;
+
+std::function<void()> g_idleHook;
+
+// Single-shot, on the window's thread; made again should the application be made again.
+QTimer& IdleTimer() {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kIdleAfterWorkMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (g_idleHook) g_idleHook();
+        });
+    }
+    return *timer;
+}
 
 // One long-lived thread runs every job in turn. A thread made per job would start each one with
 // a cold heap of its own (the C library gives each thread its own arena), which costs a save of
@@ -81,11 +101,16 @@ bool CWorkerJob::Running() {
     return g_running > 0;
 }
 
+void CWorkerJob::WhenIdleAfterWork(std::function<void()> hook) {
+    g_idleHook = std::move(hook);
+}
+
 void CWorkerJob::Run(const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
     m_loop = &loop;
     ++g_running;
+    if (g_idleHook) IdleTimer().stop();
     // Jobs do not nest: a second one would wait behind the first on the one thread.
     Q_ASSERT(g_running == 1);
     std::mutex endMutex;
@@ -114,6 +139,7 @@ void CWorkerJob::Run(const std::function<void()>& work) {
     m_loop = nullptr;
     Publish();  // the window ends showing where the work ended
     --g_running;
+    if (g_idleHook) IdleTimer().start();
     if (failure) std::rethrow_exception(failure);
 }
 

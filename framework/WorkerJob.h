@@ -60,6 +60,9 @@ class CWorkerJob : public QObject {
 
     /// True while some job's work runs (window thread only).
     [[nodiscard]] static bool Running();
+    /// Runs `hook` on the window's thread once no job has started for a few seconds after one
+    /// ended: the program tidies up after long work (gives back the memory it kept) when idle.
+    static void WhenIdleAfterWork(std::function<void()> hook);
 
   private slots:
     void Publish();

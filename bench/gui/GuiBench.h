@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/VarnexDoc.h"
+#include "archive/HeapPolicy.h"
 #include "framework/DocTemplate.h"
 #include "framework/Resource.h"
 #include "framework/WinApp.h"
@@ -29,6 +30,7 @@ class BenchApp : public CWinApp {
 /// Runs the registered benchmarks offscreen, or on the platform QT_QPA_PLATFORM names (xcb under
 /// Xvfb measures painting as a desktop does); the body of each program's main.
 inline int RunGuiBenchmarks(int argc, char** argv) {
+    varnex::KeepFreedMemoryForReuse();  // as the editor and varnex-cli run
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -20,6 +20,7 @@
 #include "archive/ArchiveLock.h"
 #include "archive/Codepage.h"
 #include "archive/DataBuffer.h"
+#include "archive/HeapPolicy.h"
 #include "framework/ProgressDlg.h"
 #include "framework/WorkerJob.h"
 
@@ -199,6 +200,7 @@ BENCHMARK(BM_SaveEditor)
 }  // namespace
 
 int main(int argc, char** argv) {
+    varnex::KeepFreedMemoryForReuse();  // as the editor and varnex-cli run
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

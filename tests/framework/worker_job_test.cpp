@@ -1,5 +1,6 @@
 // Work on a worker thread behind the progress window: reports and questions reach the window's
 // thread, Cancel is seen at once, and commands wait for the work or are refused.
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -140,6 +141,31 @@ TEST_F(WorkerJobTest, AnActionTextIsDueOncePerShowingOfTheWindow) {
     EXPECT_GE(dueWhileNothingChanged, 1);
     EXPECT_LE(dueWhileNothingChanged, 2);
     EXPECT_TRUE(dueAfterAStepWasShown);
+}
+
+// The editor gives back the memory long work kept once it is idle again: the hook runs once,
+// on the window's thread, after the last of a run of jobs, and never at once or during one.
+TEST_F(WorkerJobTest, TheIdleHookRunsOnceAfterTheLastJobOfARun) {
+    int runs = 0;
+    bool duringWork = false;
+    CWorkerJob::WhenIdleAfterWork([&] {
+        ++runs;
+        duringWork = duringWork || CWorkerJob::Running();
+    });
+    for (int i = 0; i < 2; ++i) {
+        CWorkerJob job(progress);
+        job.Run([] {});
+        Drain();
+    }
+    EXPECT_EQ(runs, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (runs == 0 && std::chrono::steady_clock::now() < giveUp) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(10ms);
+    }
+    CWorkerJob::WhenIdleAfterWork({});
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(duringWork);
 }
 
 TEST_F(WorkerJobTest, AnExceptionOfTheWorkIsThrownOnTheWindowThread) {

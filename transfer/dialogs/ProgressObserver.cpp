@@ -13,7 +13,8 @@ void CProgressObserver::SetStage(const std::string& stage, uint32_t steps) {
 }
 
 void CProgressObserver::SetAction(const std::string& action) {
-    m_job.SetAction(QString::fromStdString(action));
+    // Called once per entry: a name the window would not show before the next one is not made.
+    if (m_job.ActionDue()) m_job.SetAction(QString::fromStdString(action));
 }
 
 void CProgressObserver::StepIt() {
