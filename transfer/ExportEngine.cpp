@@ -247,7 +247,9 @@ class ExportRun {
         uint64_t bytes = 2 * ENTRY_STREAM_WINDOW;
         if (!streamed) {
             // A block the read-ahead window cannot serve is read on its own, which also words
-            // why it cannot be read.
+            // why it cannot be read. A window is counted in no step's bytes: neighbouring steps
+            // share it, and a streamed entry between two (twice a window in the budget) keeps
+            // what windows add to at most half the budget.
             step->block = readAhead_.Block(*file);
             if (!step->block) {
                 DataBuffer* buffer = pool_.TakeWaiting(pipeline_);
