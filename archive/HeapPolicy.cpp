@@ -1,5 +1,7 @@
 #include "archive/HeapPolicy.h"
 
+#include <cstdlib>  // first: on glibc it defines __GLIBC__, which the test below needs
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
