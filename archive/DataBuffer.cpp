@@ -216,12 +216,19 @@ bool DataBuffer::Compress(int level) {
     return true;
 }
 
+namespace {
+
+// Why `inSize` compressed bytes cannot stand for `originalSize` bytes, before any inflating.
+std::string WhyNotInflatable(uint32_t inSize, uint32_t originalSize) {
+    if (originalSize == 0) return "compressed data without an original size";
+    return CheckInflatedSize(inSize, originalSize);
+}
+
+}  // namespace
+
 std::string InflateStored(const uint8_t* in, uint32_t inSize, uint32_t originalSize, uint8_t* out,
                           size_t* produced) {
-    if (originalSize == 0) return "compressed data without an original size";
-    if (std::string forged = CheckInflatedSize(inSize, originalSize); !forged.empty()) {
-        return forged;
-    }
+    if (std::string why = WhyNotInflatable(inSize, originalSize); !why.empty()) return why;
     switch (InflateWhole(in, inSize, out, originalSize, produced)) {
         case InflateResult::OK:
             return {};
@@ -236,13 +243,9 @@ std::string InflateStored(const uint8_t* in, uint32_t inSize, uint32_t originalS
 
 bool DataBuffer::Uncompress() {
     if (IsEmpty() || !IsCompressed()) return true;
-    if (originalSize_ == 0) {
-        lastError_ = "compressed data without an original size";
-        return false;
-    }
     // A forged size is refused before anything is allocated for it.
-    if (std::string forged = CheckInflatedSize(size_, originalSize_); !forged.empty()) {
-        lastError_ = forged;
+    if (std::string why = WhyNotInflatable(size_, originalSize_); !why.empty()) {
+        lastError_ = why;
         return false;
     }
     auto* block = static_cast<uint8_t*>(std::malloc(originalSize_));

@@ -1,6 +1,6 @@
 #include "archive/HeapPolicy.h"
 
-#include <cstdlib>  // first: on glibc it defines __GLIBC__, which the test below needs
+#include <cstdlib>  // first: on glibc it defines __GLIBC__, which the #if below tests
 
 #if defined(__GLIBC__)
 #include <malloc.h>
