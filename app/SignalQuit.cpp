@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "framework/WinApp.h"
+
 namespace varnex {
 namespace {
 
@@ -32,7 +34,9 @@ void QuitOnTerminationSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
         (void)!read(g_signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(), which asks the windows to close: a modal question or the progress window
+        // of a job would refuse and keep the program running.
+        CWinApp::EndNow();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -22,6 +23,8 @@ namespace {
 
 // How long a save waits for another program's edit of the archive to end.
 constexpr int kLockWaitMs = 5000;
+// Each try at the lock waits this long, so a Cancel is seen soon.
+constexpr int kLockTryMs = 100;
 
 // How long a save runs before its progress window appears: a short save flashes none.
 constexpr int kProgressDelayMs = 400;
@@ -217,8 +220,12 @@ bool CVarnexDoc::OnSaveDocument(const QString& path) {
     }
     // Held from before the check to after the rename, so no other edit slips in between.
     varnex::ArchiveLock lock;
-    if (!lock.Acquire(NativePath(path).toStdString(), true, kLockWaitMs)) {
-        ReportSaveFailure(path + QStringLiteral(": ") + QString::fromStdString(lock.LastError()));
+    bool cancelled = false;
+    if (!LockArchive(path, lock, &cancelled)) {
+        if (!cancelled) {
+            ReportSaveFailure(path + QStringLiteral(": ") +
+                              QString::fromStdString(lock.LastError()));
+        }
         return false;
     }
     if (ChangedOnDisk(path)) {
@@ -233,6 +240,30 @@ bool CVarnexDoc::OnSaveDocument(const QString& path) {
         }
     }
     return WriteArchive(path);
+}
+
+bool CVarnexDoc::LockArchive(const QString& path, varnex::ArchiveLock& lock, bool* cancelled) {
+    const std::string target = NativePath(path).toStdString();
+    if (lock.Acquire(target, true, 0) || !lock.Contended()) return lock.Held();
+    // Another program saves it now: the wait runs behind a progress window that can cancel it.
+    CProgressDlg dialog;
+    if (!dialog.Create(nullptr, kProgressDelayMs)) return false;
+    dialog.EnableCancel();
+    CWorkerJob job(dialog);
+    job.Run([&] {
+        job.SetStage(QStringLiteral("Waiting for another program to finish changing the archive"),
+                     0);
+        job.SetAction(QFileInfo(path).fileName());
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+        while (!job.IsCancelled() && !lock.Acquire(target, true, kLockTryMs) && lock.Contended() &&
+               std::chrono::steady_clock::now() < until) {
+        }
+    });
+    dialog.DestroyWindow();
+    *cancelled = job.IsCancelled();
+    if (*cancelled) lock.Release();
+    return lock.Held();
 }
 
 bool CVarnexDoc::WriteArchive(const QString& path) {
@@ -250,7 +281,8 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
             const std::uint32_t steps = std::min<std::uint64_t>(
                 std::uint64_t(archive.FileCount()) + 4, std::numeric_limits<std::uint32_t>::max());
             job.SetStage(QStringLiteral("Saving archive"), steps);
-            saved = archive.Save(target.constData(), &CVarnexDoc::OnSaveProgress, &job);
+            saved = archive.Save(target.constData(), &CVarnexDoc::OnSaveProgress, &job,
+                                 &CVarnexDoc::SaveStopped);
         });
         dialog.DestroyWindow();
     } else {
@@ -267,6 +299,10 @@ bool CVarnexDoc::WriteArchive(const QString& path) {
     RememberDiskFile(path);
     SetModifiedFlag(false);
     return true;
+}
+
+bool CVarnexDoc::SaveStopped(void* job) {
+    return static_cast<CWorkerJob*>(job)->IsCancelled();
 }
 
 void CVarnexDoc::OnSaveProgress(unsigned stage, const char* text, void* job) {

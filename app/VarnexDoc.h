@@ -55,6 +55,8 @@ class CVarnexDoc : public CDocument {
     /// Save progress callback of Archive::Save, called on the save's worker; `job` is the save's
     /// CWorkerJob.
     static void OnSaveProgress(unsigned stage, const char* text, void* job);
+    /// Whether the save's job was cancelled (the program is ending), asked by Archive::Save.
+    static bool SaveStopped(void* job);
 
     varnex::Archive archive;
     /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
@@ -79,6 +81,10 @@ class CVarnexDoc : public CDocument {
     bool SaveElsewhere();
     /// Reads the archive at `path` on a worker behind a progress window; false as Archive::Open.
     bool ReadArchive(const QString& path);
+    /// Takes the lock of the archive at `path`; while another program holds it, waits up to
+    /// a few seconds on the job thread behind a progress window with Cancel. False when not
+    /// taken; `cancelled` then says whether Cancel (or the program's end) stopped the wait.
+    bool LockArchive(const QString& path, varnex::ArchiveLock& lock, bool* cancelled);
     /// Writes the archive while its lock is held.
     bool WriteArchive(const QString& path);
 

@@ -31,6 +31,12 @@ inline constexpr const char* ERROR_SOURCE_CHANGED =
 
 /// Progress callback of Archive::Save: stage code, text or null, the caller's pointer.
 using SaveProgressFn = void (*)(unsigned stage, const char* text, void* userData);
+/// Asked by Archive::Save between entries and before the new file replaces the old: true stops
+/// the save. Gets the caller's pointer given for the progress callback.
+using SaveStopFn = bool (*)(void* userData);
+
+/// LastError of a save that its SaveStopFn stopped.
+inline constexpr const char* ERROR_SAVE_CANCELLED = "the save was cancelled";
 
 class Archive {
   public:
@@ -49,8 +55,10 @@ class Archive {
     /// Sorts folders by name and files by (root first, folder order, name).
     bool Sort();
     /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted
-    /// and nothing else changes. Refused while SourceChanged().
-    [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData);
+    /// and nothing else changes. Refused while SourceChanged(). When `stop` says so before the
+    /// file is replaced, the old file stays untouched and the new one is removed.
+    [[nodiscard]] bool Save(const char* path, SaveProgressFn progress, void* userData,
+                            SaveStopFn stop = nullptr);
 
     /// The length of the file a Save would write now: header, every stored block and the tables.
     [[nodiscard]] uint64_t SavedSize() const;

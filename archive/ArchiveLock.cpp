@@ -62,6 +62,7 @@ int ArchiveLock::AcquireCreation(const std::string& path, int waitMs) {
     }
     Outcome got = LockDescriptor(fd, waitMs);
     if (got != Outcome::Locked) {
+        contended_ = got == Outcome::Busy;
         Fail(got == Outcome::Busy ? "another program is creating it"
                                   : "cannot lock " + dir + ": " + SystemErrorText());
         close(fd);
@@ -80,6 +81,7 @@ int ArchiveLock::AcquireCreation(const std::string& path, int waitMs) {
 bool ArchiveLock::Acquire(const std::string& path, bool mayCreate, int waitMs) {
     Release();
     lastError_.clear();
+    contended_ = false;
     for (;;) {
         // O_NONBLOCK: a pipe given as the archive must be refused, not waited on.
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -98,6 +100,7 @@ bool ArchiveLock::Acquire(const std::string& path, bool mayCreate, int waitMs) {
         }
         Outcome got = LockDescriptor(fd, waitMs);
         if (got != Outcome::Locked) {
+            contended_ = got == Outcome::Busy;
             std::string why = got == Outcome::Busy ? "another program is changing it"
                                                    : "cannot lock it: " + SystemErrorText();
             close(fd);

@@ -28,6 +28,9 @@ class ArchiveLock {
     [[nodiscard]] bool ForCreation() const { return forCreation_; }
     /// Why Acquire failed.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    /// True when the last Acquire failed only because another program held the lock all along:
+    /// trying again later may succeed.
+    [[nodiscard]] bool Contended() const { return contended_; }
 
   private:
     enum class Outcome { Locked, Busy, Failed };
@@ -37,6 +40,7 @@ class ArchiveLock {
 
     int fd_ = -1;
     bool forCreation_ = false;
+    bool contended_ = false;
     std::string lastError_;
 };
 

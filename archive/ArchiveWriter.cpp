@@ -158,8 +158,14 @@ bool Archive::Sort() {
 
 class ArchiveWriter {
   public:
-    ArchiveWriter(Archive& a, const char* path, SaveProgressFn progress, void* user)
-        : a_(a), path_(path), target_(ResolveTarget(path)), progress_(progress), user_(user) {}
+    ArchiveWriter(Archive& a, const char* path, SaveProgressFn progress, void* user,
+                  SaveStopFn stop)
+        : a_(a),
+          path_(path),
+          target_(ResolveTarget(path)),
+          progress_(progress),
+          stop_(stop),
+          user_(user) {}
 
     bool Run() {
         try {
@@ -167,6 +173,8 @@ class ArchiveWriter {
             Report(SAVE_STAGE_DIRECTORY, nullptr);
             if (!WriteTables() || !WriteHeader()) return Undo();
             Report(SAVE_STAGE_COPY, path_.c_str());
+            // The last moment a stop leaves everything as it was.
+            if (Stopped()) return Undo();
             if (!Replace()) return Undo();
             Report(SAVE_STAGE_DELETE, nullptr);
             Commit();
@@ -183,6 +191,12 @@ class ArchiveWriter {
     }
 
     bool Fail(const std::string& what) { return a_.Fail(what + ": " + SystemErrorText()); }
+
+    bool Stopped() {
+        if (stop_ == nullptr || !stop_(user_)) return false;
+        a_.Fail(ERROR_SAVE_CANCELLED);
+        return true;
+    }
 
     // A data file that changed in place under the save is named as such, whatever the read said.
     bool FailReading(const File* file, const std::string& what) {
@@ -286,6 +300,7 @@ class ArchiveWriter {
         uint64_t pos = HEADER_SIZE;
         for (FileEntry* f = a_.files; f; f = f->next) {
             Report(SAVE_STAGE_ENTRY, f->name);
+            if (Stopped()) return false;
             offsets_.push_back(uint32_t(pos));
             if (f->storedSize == 0) continue;
             if (!f->dataFile) return a_.Fail("the entry " + Shown(*f) + " has no data");
@@ -387,6 +402,7 @@ class ArchiveWriter {
     Archive& a_;
     std::string path_, target_, dir_;
     SaveProgressFn progress_;
+    SaveStopFn stop_;
     void* user_;
     ReplacementFile temp_;
     File newSource_;
@@ -412,14 +428,14 @@ uint64_t Archive::SavedSize() const {
     return size;
 }
 
-bool Archive::Save(const char* path, SaveProgressFn progress, void* userData) {
+bool Archive::Save(const char* path, SaveProgressFn progress, void* userData, SaveStopFn stop) {
     if (!path || !*path) return Fail("no target path given");
     // Its records no longer describe what the file holds, so no copy of them may be written.
     if (SourceChanged()) return Fail(ERROR_SOURCE_CHANGED);
     if (progress) progress(SAVE_STAGE_SORT, nullptr, userData);
     // A sort that failed has said why; the archive is not written in an order it does not keep.
     if (!Sort()) return false;
-    return ArchiveWriter(*this, path, progress, userData).Run();
+    return ArchiveWriter(*this, path, progress, userData, stop).Run();
 }
 
 }  // namespace varnex

@@ -53,7 +53,10 @@ CFrameWnd::CFrameWnd() {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             // A closed frame only waits for its deletion; a worker's archive is not to be read.
             if (isVisible() && !CWorkerJob::Running()) UpdateCmdUI();
-            if (!m_postedCommands.empty() && QApplication::activeModalWidget() == nullptr) {
+            // While a job runs the commands wait for its end (RunPostedCommands), not for idle
+            // time, which would come again and again.
+            if (!m_postedCommands.empty() && QApplication::activeModalWidget() == nullptr &&
+                !CWorkerJob::Running()) {
                 QCoreApplication::postEvent(this, new QEvent(kModalEndedEvent));
             }
         });
@@ -301,7 +304,12 @@ bool CFrameWnd::WaitForModalWindow() {
 
 void CFrameWnd::RunPostedCommands() {
     // One at a time: a command may open a modal window (or post more), and the rest then wait.
-    while (!m_postedCommands.empty() && !WaitForModalWindow() && !CWorkerJob::Running()) {
+    while (!m_postedCommands.empty() && !WaitForModalWindow()) {
+        if (CWorkerJob::Running()) {
+            // The progress window may never show (a short job): its end is what is waited for.
+            CWorkerJob::AfterJobs(this, [this] { RunPostedCommands(); });
+            return;
+        }
         const int id = m_postedCommands.front();
         m_postedCommands.pop_front();
         SendCommand(id);

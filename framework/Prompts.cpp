@@ -12,6 +12,7 @@
 #include "framework/FrameWnd.h"
 #include "framework/StringTable.h"
 #include "framework/WinApp.h"
+#include "framework/WorkerJob.h"
 
 namespace {
 
@@ -104,6 +105,15 @@ QString WrappableText(const QString& text) {
     return out;
 }
 
+// The answer while the program ends, shown or not: Cancel where the box offers it, else No, so
+// that nothing starts that the ending would cut short.
+int EndingAnswer(unsigned type) {
+    const QList<QMessageBox::StandardButton> buttons = ButtonsOf(type);
+    if (buttons.contains(QMessageBox::Cancel)) return IDCANCEL;
+    if (buttons.contains(QMessageBox::No)) return IDNO;
+    return IDOK;
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text,
@@ -186,13 +196,17 @@ void AfxSetPrompts(CUserPrompts* prompts) {
 }
 
 int AfxMessageBox(const QString& text, unsigned type) {
-    return AfxGetPrompts().MessageBox(AfxGetMainWnd(), text, AfxGetAppName(), type);
+    if (CWorkerJob::AllCancelled()) return EndingAnswer(type);
+    const int answer = AfxGetPrompts().MessageBox(AfxGetMainWnd(), text, AfxGetAppName(), type);
+    return CWorkerJob::AllCancelled() ? EndingAnswer(type) : answer;
 }
 
 int AfxMessageBoxWithCheck(const QString& text, unsigned type, const QString& checkText,
                            bool* checked) {
-    return AfxGetPrompts().MessageBoxWithCheck(AfxGetMainWnd(), text, AfxGetAppName(), type,
-                                               checkText, checked);
+    if (CWorkerJob::AllCancelled()) return EndingAnswer(type);
+    const int answer = AfxGetPrompts().MessageBoxWithCheck(AfxGetMainWnd(), text, AfxGetAppName(),
+                                                           type, checkText, checked);
+    return CWorkerJob::AllCancelled() ? EndingAnswer(type) : answer;
 }
 
 int AfxMessageBox(int id, unsigned type) {

@@ -1,6 +1,7 @@
 #include "framework/WinApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSettings>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
@@ -9,13 +10,23 @@
 #include "framework/DocTemplate.h"
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
+#include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/StringTable.h"
+#include "framework/WorkerJob.h"
 
 namespace {
 CWinApp* g_app = nullptr;
+
+// The session ends while work runs or a question is open: nothing could be asked nor a save
+// started, so the work is given up and the program ends. False when idle.
+bool EndIfBusy() {
+    if (!CWorkerJob::Running() && QApplication::activeModalWidget() == nullptr) return false;
+    CWinApp::EndNow();
+    return true;
 }
+}  // namespace
 
 CWinApp::CWinApp() : m_pszAppName(AfxLoadString(AFX_IDS_APP_TITLE)) {
     g_app = this;
@@ -26,16 +37,20 @@ CWinApp::CWinApp() : m_pszAppName(AfxLoadString(AFX_IDS_APP_TITLE)) {
 #ifndef QT_NO_SESSIONMANAGER
     m_commitConnection = QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
                                           [this](QSessionManager& manager) {
+                                              if (EndIfBusy()) return;
                                               if (manager.allowsInteraction()) {
                                                   if (!OnQueryEndSession()) manager.cancel();
                                                   manager.release();
                                               }
                                           });
 #endif
+    m_quitConnection =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { (void)EndIfBusy(); });
 }
 
 CWinApp::~CWinApp() {
     QObject::disconnect(m_commitConnection);
+    QObject::disconnect(m_quitConnection);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete m_pMainWnd.data();
     m_pDocTemplate.reset();
@@ -50,7 +65,8 @@ int CWinApp::Run(const QStringList& arguments) {
         m_nExitCode = 1;
         return ExitInstance();
     }
-    QApplication::exec();
+    // The main loop would forget an end asked for during start-up (a question on the screen).
+    if (!CWorkerJob::AllCancelled()) QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ExitInstance();
 }
@@ -125,6 +141,25 @@ bool CWinApp::SaveAllModified() {
 
 bool CWinApp::OnQueryEndSession() {
     return SaveAllModified();
+}
+
+void CWinApp::EndNow() {
+    // exit() may announce aboutToQuit, which comes back here.
+    static bool ending = false;
+    if (ending) return;
+    ending = true;
+    CWorkerJob::CancelAll();
+    // The questions on the screen end with Cancel; the progress window goes with its job.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible() && dialog->windowModality() != Qt::NonModal &&
+            qobject_cast<CProgressDlg*>(dialog) == nullptr) {
+            dialog->reject();
+        }
+    }
+    // Every running loop returns and none starts again: the main loop's caller runs the exit.
+    QCoreApplication::exit(0);
+    ending = false;  // a second signal ends what started since
 }
 
 QString CWinApp::GetProfileString(const QString& section, const QString& entry,

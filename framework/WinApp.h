@@ -74,6 +74,10 @@ class CWinApp : public CCmdTarget {
     bool SaveAllModified();
     /// Session end (QGuiApplication::commitDataRequest): SaveAllModified; false cancels it.
     bool OnQueryEndSession();
+    /// Ends the program as soon as the work in hand allows (a termination signal, the desktop's
+    /// logout during work or a question): the running job stops at its next step, questions
+    /// pending or shown are answered Cancel, every event loop ends and ExitInstance runs.
+    static void EndNow();
 
     /// A profile text; `fallback` when missing.
     [[nodiscard]] QString GetProfileString(const QString& section, const QString& entry,
@@ -112,6 +116,7 @@ class CWinApp : public CCmdTarget {
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     QMetaObject::Connection m_commitConnection;
+    QMetaObject::Connection m_quitConnection;
     QMetaObject::Connection m_idleConnection;
     int m_nExitCode = 0;
 };

@@ -5,8 +5,10 @@
 
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "framework/ProgressDlg.h"
+#include "framework/Prompts.h"
 
 namespace {
 
@@ -20,6 +22,25 @@ constexpr int kRefreshIntervalMs = 33;
 constexpr int kIdleAfterWorkMs = 3000;
 
 std::function<void()> g_idleHook;
+
+// Set once, when the program is ending; read by the work's thread.
+std::atomic<bool> g_allCancelled{false};
+
+// What waits for the running job to end; window thread only.
+struct AfterJob {
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+std::vector<AfterJob> g_afterJobs;
+
+void RunAfterJobs() {
+    std::vector<AfterJob> due;
+    due.swap(g_afterJobs);
+    for (AfterJob& job : due) {
+        if (job.context)
+            QMetaObject::invokeMethod(job.context, std::move(job.then), Qt::QueuedConnection);
+    }
+}
 
 // Single-shot, on the window's thread; made again should the application be made again.
 QTimer& IdleTimer() {
@@ -101,6 +122,19 @@ bool CWorkerJob::Running() {
     return g_running > 0;
 }
 
+void CWorkerJob::AfterJobs(QObject* context, std::function<void()> then) {
+    g_afterJobs.push_back({context, std::move(then)});
+    if (g_running == 0) RunAfterJobs();
+}
+
+void CWorkerJob::CancelAll() {
+    g_allCancelled = true;
+}
+
+bool CWorkerJob::AllCancelled() {
+    return g_allCancelled.load();
+}
+
 void CWorkerJob::WhenIdleAfterWork(std::function<void()> hook) {
     g_idleHook = std::move(hook);
 }
@@ -109,6 +143,7 @@ void CWorkerJob::Run(const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
     m_loop = &loop;
+    m_workEnded = false;
     ++g_running;
     if (g_idleHook) IdleTimer().stop();
     // Jobs do not nest: a second one would wait behind the first on the one thread.
@@ -130,6 +165,9 @@ void CWorkerJob::Run(const std::function<void()>& work) {
     });
     m_refresh.start();
     loop.exec();
+    // A program that is ending leaves every event loop at once and enters none: the work still
+    // ends first (it is cancelled), its reports and questions served meanwhile.
+    while (!m_workEnded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     {
         // The task's last steps after its message; `failure` is read only after them.
         std::unique_lock lock(endMutex);
@@ -140,10 +178,12 @@ void CWorkerJob::Run(const std::function<void()>& work) {
     Publish();  // the window ends showing where the work ended
     --g_running;
     if (g_idleHook) IdleTimer().start();
+    RunAfterJobs();
     if (failure) std::rethrow_exception(failure);
 }
 
 void CWorkerJob::WorkEnded() {
+    m_workEnded = true;
     if (m_loop) m_loop->quit();
 }
 
@@ -201,7 +241,7 @@ bool CWorkerJob::ActionDue() {
 }
 
 bool CWorkerJob::IsCancelled() const {
-    return m_dialog.IsCancelled();
+    return m_dialog.IsCancelled() || g_allCancelled.load(std::memory_order_relaxed);
 }
 
 void CWorkerJob::Reported() {
@@ -237,6 +277,7 @@ void CWorkerJob::Publish() {
 }
 
 int CWorkerJob::Ask(const std::function<int()>& question) {
+    if (g_allCancelled) return IDCANCEL;
     if (QThread::currentThread() == thread()) return question();
     std::unique_lock lock(m_mutex);
     m_question = &question;
@@ -254,9 +295,12 @@ void CWorkerJob::AnswerQuestion() {
         question = m_question;
     }
     if (question == nullptr) return;
-    m_dialog.ShowNow();  // a window still held back comes up with the question
-    Publish();           // the window shows what the question is about
-    const int answer = (*question)();
+    int answer = IDCANCEL;  // asked while the program ends: nobody is there to answer
+    if (!g_allCancelled) {
+        m_dialog.ShowNow();  // a window still held back comes up with the question
+        Publish();           // the window shows what the question is about
+        answer = (*question)();
+    }
     std::lock_guard lock(m_mutex);
     m_answer = answer;
     m_hasAnswer = true;

@@ -11,8 +11,10 @@
 //       if (job.Ask([] { return AfxMessageBox(...); }) == IDCANCEL) return;
 //   });                                             // back on the window's thread
 //   progress.DestroyWindow();
-// While a job runs, Running() is true: posted commands wait, sent commands are refused, and the
-// views and panes must not read the archive the worker holds. Jobs do not nest.
+// While a job runs, Running() is true: the work owns the document. Posted commands wait, sent
+// commands are refused, and windows that read the document show what they showed last and catch
+// up through AfterJobs. Jobs do not nest. CancelAll (the program is ending) stops the running
+// job and every later one at its next step and answers their questions Cancel.
 #pragma once
 
 #include <QEventLoop>
@@ -53,13 +55,21 @@ class CWorkerJob : public QObject {
     /// Whether a new action text would be seen now (from the work's thread only): always while
     /// each report is watched, else about 30 times a second. Lets the work skip making texts.
     [[nodiscard]] bool ActionDue();
-    /// True once Cancel was pressed in the progress window.
+    /// True once Cancel was pressed in the progress window, or CancelAll was called.
     [[nodiscard]] bool IsCancelled() const;
     /// Runs `question` on the window's thread and waits for its answer.
     int Ask(const std::function<int()>& question);
 
     /// True while some job's work runs (window thread only).
     [[nodiscard]] static bool Running();
+    /// Runs `then` on the window's thread once no job runs (queued at once when none runs now);
+    /// dropped when `context` goes first. For windows that must not read the document meanwhile.
+    static void AfterJobs(QObject* context, std::function<void()> then);
+    /// The program is ending: the running job and all later ones count as cancelled and their
+    /// questions are answered IDCANCEL without being shown (window thread).
+    static void CancelAll();
+    /// Whether CancelAll was called (any thread).
+    [[nodiscard]] static bool AllCancelled();
     /// Runs `hook` on the window's thread once no job has started for a few seconds after one
     /// ended: the program tidies up after long work (gives back the memory it kept) when idle.
     static void WhenIdleAfterWork(std::function<void()> hook);
@@ -79,6 +89,7 @@ class CWorkerJob : public QObject {
     CProgressDlg& m_dialog;
     QTimer m_refresh;
     QPointer<QEventLoop> m_loop;  // the loop Run waits in
+    bool m_workEnded = false;     // WorkEnded has come (window thread)
     const bool m_everyReport;     // the progress window's observer wants to see each report
 
     // A plain step, the one report made per entry, takes no lock: the work's thread alone moves

@@ -25,17 +25,6 @@ namespace {
 
 const QString kUriListFormat = QStringLiteral("text/uri-list");
 
-// A small drag extracts without a window: there is nothing to follow or cancel.
-class CSilentObserver : public varnex::TransferObserver {
-  public:
-    void SetStage(const std::string&, uint32_t) override {}
-    void SetAction(const std::string&) override {}
-    void StepIt() override {}
-    [[nodiscard]] varnex::TransferAnswer Ask(const varnex::TransferQuestion&) override {
-        return varnex::TransferAnswer::Ok;
-    }
-};
-
 // The names directly in `directory`, as paths.
 std::vector<std::string> TopEntries(const std::string& directory) {
     std::vector<std::string> paths;
@@ -97,21 +86,6 @@ std::vector<const varnex::FileEntry*> CArchiveDragData::LiveFiles() const {
     return files;
 }
 
-quint64 CArchiveDragData::Bytes(const std::vector<const varnex::FileEntry*>& files) const {
-    quint64 bytes = 0;
-    if (m_isFolder) {
-        for (const varnex::FileEntry* file : m_archive.Files()) {
-            if (file->folder != nullptr &&
-                varnex::IsFolderOrBelow({file->folder->name, file->folder->nameLength},
-                                        m_folderPath)) {
-                bytes += file->originalSize;
-            }
-        }
-    }
-    for (const varnex::FileEntry* file : files) bytes += file->originalSize;
-    return bytes;
-}
-
 void CArchiveDragData::Extract() const {
     m_extracted = true;
     std::string error;
@@ -136,26 +110,17 @@ void CArchiveDragData::Extract() const {
     options.targetDir = m_directory;
     options.useFolderNames = m_isFolder;  // the folder arrives with everything below it
 
+    // Written on the job thread however small: the window's thread must not wait on the disk.
+    // The progress window shows only for a drag that takes a while.
     CProgressDlg progress;
-    CSilentObserver silent;
-    std::unique_ptr<CWorkerJob> job;
-    std::unique_ptr<CProgressObserver> shown;
-    if (Bytes(selection.files) > kProgressBytes && progress.Create(AfxGetMainWnd())) {
-        progress.EnableCancel();
-        job = std::make_unique<CWorkerJob>(progress);
-        shown = std::make_unique<CProgressObserver>(*job);
-    }
-    varnex::TransferObserver& observer =
-        shown ? static_cast<varnex::TransferObserver&>(*shown) : silent;
+    if (!progress.Create(AfxGetMainWnd(), kProgressDelayMs)) return;
+    progress.EnableCancel();
+    CWorkerJob job(progress);
+    CProgressObserver observer(job);
     varnex::ExportEngine engine(m_archive, observer, varnex::ParallelTransferSettings());
     bool finished = false;
-    // A large drag is written on the job thread behind the progress window; a small one here.
-    if (job) {
-        job->Run([&] { finished = engine.Run(scope, selection, options); });
-        progress.DestroyWindow();
-    } else {
-        finished = engine.Run(scope, selection, options);
-    }
+    job.Run([&] { finished = engine.Run(scope, selection, options); });
+    progress.DestroyWindow();
     ReportLater(engine);
     if (!finished) return;  // cancelled: the target gets nothing rather than a part
 

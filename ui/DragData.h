@@ -20,8 +20,8 @@ class CArchiveDragData : public QMimeData {
   public:
     /// The private format that marks a drag of this window's entries.
     static const QString kEntriesFormat;
-    /// A drag carrying bytes beyond this extracts under the progress window.
-    static constexpr quint64 kProgressBytes = quint64(16) << 20;
+    /// An extraction that runs this long shows the progress window.
+    static constexpr int kProgressDelayMs = 400;
 
     /// A drag of `files` (rows of the list).
     CArchiveDragData(varnex::Archive& archive, std::vector<const varnex::FileEntry*> files);
@@ -48,7 +48,6 @@ class CArchiveDragData : public QMimeData {
   private:
     void Extract() const;
     [[nodiscard]] std::vector<const varnex::FileEntry*> LiveFiles() const;
-    [[nodiscard]] quint64 Bytes(const std::vector<const varnex::FileEntry*>& files) const;
 
     varnex::Archive& m_archive;
     std::vector<const varnex::FileEntry*> m_files;

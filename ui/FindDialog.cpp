@@ -17,6 +17,7 @@
 
 #include "app/NameText.h"
 #include "archive/FileTypeTable.h"
+#include "framework/WorkerJob.h"
 #include "ui/FindResultsModel.h"
 #include "ui/StatusCounts.h"
 
@@ -145,6 +146,13 @@ void CFindDialog::FillTypes() {
 }
 
 void CFindDialog::Refresh() {
+    // A job owns the archive: the results stay as they are and are made again once it ended.
+    if (CWorkerJob::Running()) {
+        if (!m_refreshAfterJob) CWorkerJob::AfterJobs(this, [this] { Refresh(); });
+        m_refreshAfterJob = true;
+        return;
+    }
+    m_refreshAfterJob = false;
     const varnex::Archive* archive = m_archive ? m_archive() : nullptr;
     m_snapshot = archive != nullptr ? varnex::FileSearchSnapshot::Take(*archive)
                                     : std::make_shared<varnex::FileSearchSnapshot>();
@@ -202,7 +210,7 @@ void CFindDialog::Finished(unsigned generation, std::vector<std::uint32_t> found
 
 void CFindDialog::ShowResult(int row) {
     const varnex::FileSearchEntry* entry = m_model->EntryAt(row);
-    if (entry == nullptr || !m_show) return;
+    if (entry == nullptr || !m_show || CWorkerJob::Running()) return;
     if (!m_show(*entry, *m_model->Snapshot())) {
         // Edited away since the snapshot: search what the archive holds now.
         m_notice = QStringLiteral("The file is no longer in the archive.");

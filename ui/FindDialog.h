@@ -87,5 +87,6 @@ class CFindDialog : public QDialog {
     std::shared_ptr<std::atomic<bool>> m_stop;  // the running search's stop flag
     unsigned m_generation = 0;                  // of the newest search
     bool m_searching = false;
+    bool m_refreshAfterJob = false;  // a Refresh waits for the running job to end
     QThreadPool m_pool;  // last member: its threads end before the rest goes
 };

@@ -56,9 +56,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     const QStringList paths = DroppedPaths(event->mimeData());
     if (paths.isEmpty()) return;
     event->acceptProposedAction();
-    // The dialog is modal: the drag source must not wait for it to end.
-    QMetaObject::invokeMethod(
-        this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+    // The dialog is modal: the drag source must not wait for it to end. A drop made while a
+    // job owns the archive is taken up once it ended.
+    CWorkerJob::AfterJobs(this, [this, paths] { OnDropFiles(paths); });
 }
 
 void CMainFrame::RunImportDialog(const QStringList& dropped) {

@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QUrl>
 
+#include <functional>
 #include <string>
 
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
 #include "app/VarnexSettings.h"
 #include "archive/ArchivePath.h"
+#include "framework/ProgressDlg.h"
 #include "framework/Prompts.h"
 #include "framework/Resource.h"
 #include "framework/WaitCursor.h"
+#include "framework/WorkerJob.h"
 #include "transfer/EntryUpdate.h"
 #include "ui/FileListModel.h"
 #include "ui/MainFrame.h"
@@ -26,6 +29,9 @@ namespace {
 
 // Most copies the closing question names one by one.
 constexpr int kNamedAtClose = 12;
+
+// How long a write-back runs before its progress window appears.
+constexpr int kProgressDelayMs = 400;
 
 QString Utf8Text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -46,6 +52,27 @@ varnex::FileEntry* LiveRecord(varnex::Archive& archive, const varnex::FileEntry*
         if (record == file) return record;
     }
     return nullptr;
+}
+
+// Runs `work` (reading a copy and compressing it into the archive) on the job thread: the
+// window's thread never waits on the disk or on compression. The progress window shows only
+// when the work takes a while.
+bool OnJobThread(QWidget* frame, const OpenedCopy& copy, const std::function<bool()>& work,
+                 std::string* error) {
+    CProgressDlg progress;
+    if (!progress.Create(frame, kProgressDelayMs)) {
+        *error = "the progress window could not be shown";
+        return false;
+    }
+    CWorkerJob job(progress);
+    bool done = false;
+    job.Run([&] {
+        job.SetStage(QStringLiteral("Updating the archive"), 0);
+        job.SetAction(Quoted(copy.archivePath));
+        done = work();
+    });
+    progress.DestroyWindow();
+    return done;
 }
 
 bool WasCompressed(const OpenedCopy& copy) {
@@ -222,8 +249,13 @@ bool CWriteBack::TakeBack(OpenedCopy& copy, varnex::FileEntry& file, const CopyS
     CVarnexDoc* doc = Doc();
     CWaitCursor wait;
     std::string error;
-    if (!varnex::UpdateEntryFromDisk(doc->archive, file, copy.path, &error,
-                                     CVarnexSettings::Current().compressionLevel)) {
+    const int level = CVarnexSettings::Current().compressionLevel;
+    if (!OnJobThread(
+            m_frame, copy,
+            [&] {
+                return varnex::UpdateEntryFromDisk(doc->archive, file, copy.path, &error, level);
+            },
+            &error)) {
         AfxMessageBox(QStringLiteral("ERROR: Cannot update %1 in the archive: %2.")
                           .arg(Quoted(varnex::FilePath(file)), Utf8Text(error)),
                       MB_OK | MB_ICONEXCLAMATION);
@@ -242,8 +274,15 @@ bool CWriteBack::AddBack(OpenedCopy& copy, const CopyState& state) {
     std::string error;
     const int level = varnex::UpdateLevel(doc->archive, WasCompressed(copy),
                                           CVarnexSettings::Current().compressionLevel);
-    varnex::FileEntry* file =
-        varnex::AddEntryFromDisk(doc->archive, copy.archivePath, copy.path, level, &error);
+    varnex::FileEntry* file = nullptr;
+    (void)OnJobThread(
+        m_frame, copy,
+        [&] {
+            file =
+                varnex::AddEntryFromDisk(doc->archive, copy.archivePath, copy.path, level, &error);
+            return file != nullptr;
+        },
+        &error);
     if (file == nullptr) {
         AfxMessageBox(QStringLiteral("ERROR: Cannot add %1 back into the archive: %2.")
                           .arg(Quoted(copy.archivePath), Utf8Text(error)),

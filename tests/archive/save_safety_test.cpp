@@ -268,5 +268,50 @@ TEST(SaveSafety, AnEntryWhoseDataCannotBeReadIsNamed) {
     EXPECT_EQ(test::ReadAll(path), raw.bytes());
 }
 
+// A save asked to stop, between entries or after the last one, leaves the old file as it was
+// and no new file behind, whether the new file has a name or not; asked again it saves.
+TEST(SaveSafety, AStoppedSaveLeavesTheOldFileAndNoNewOne) {
+    struct Case {
+        const char* name;
+        int stopAfterAsks;  // the stop callback says so on this ask (1 = at the first entry)
+        bool named;
+    };
+    const Case cases[] = {{"first entry", 1, false},
+                          {"a later entry", 3, false},
+                          {"before the replace", 5, false},
+                          {"a later entry, named file", 3, true},
+                          {"before the replace, named file", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacementFile::ForceNamedForTests(c.named);
+        test::TempDir dir;
+        const std::string path = dir / "a.pak";
+        const std::string before = MakeSaved(path);
+        Archive a;
+        ASSERT_TRUE(a.Open(path.c_str())) << a.LastError();
+        test::AddFile(a, nullptr, "c.txt", "more");
+        test::AddFile(a, nullptr, "d.txt", "again");
+        // Four entries: asked once each, then once before the replace.
+        struct Stop {
+            int asks = 0;
+            int at = 0;
+        } stop{0, c.stopAfterAsks};
+        const auto stopped = [](void* user) {
+            auto* s = static_cast<Stop*>(user);
+            return ++s->asks >= s->at;
+        };
+        EXPECT_FALSE(a.Save(path.c_str(), nullptr, &stop, stopped));
+        EXPECT_EQ(stop.asks, c.stopAfterAsks);
+        EXPECT_EQ(a.LastError(), ERROR_SAVE_CANCELLED);
+        EXPECT_EQ(test::ReadAll(path), before);
+        EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"a.pak"});
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+        Archive reread;
+        ASSERT_TRUE(reread.Open(path.c_str())) << reread.LastError();
+        EXPECT_EQ(reread.FileCount(), 4u);
+        ReplacementFile::ForceNamedForTests(false);
+    }
+}
+
 }  // namespace
 }  // namespace varnex

@@ -18,6 +18,7 @@
 #include "archive/ArchivePath.h"
 #include "archive/Verify.h"
 #include "framework/Dialog.h"
+#include "framework/ProgressDlg.h"
 #include "framework/Resource.h"
 #include "ui/FileListModel.h"
 #include "ui/LeftView.h"
@@ -168,9 +169,14 @@ TEST_F(WriteBackTest, AChangeIsAskedAboutOnceAndYesStoresIt) {
         const varnex::FileEntry* file = Entry("maps\\a.ter");
         const QString sizeBefore = SizeText(file);
         prompts.answers.push_back(IDYES);
+        QStringList stages;
+        CProgressDlg::SetPumpObserver([&](const CProgressDlg& shown) { stages << shown.m_stage; });
         ViewWith(QString::fromUtf8(program));
 
         ASSERT_TRUE(WaitForMessages(1));
+        CProgressDlg::SetPumpObserver(nullptr);
+        // The copy was read and compressed by a job, not on the window's thread.
+        EXPECT_TRUE(stages.contains("Updating the archive")) << stages.join(", ").toStdString();
         ASSERT_EQ(prompts.asked.size(), 1U);
         EXPECT_EQ(prompts.asked[0].text, "'maps\\a.ter'" + kQuestionEnd);
         EXPECT_EQ(prompts.asked[0].type, MB_YESNO | MB_ICONQUESTION);
