@@ -2,14 +2,9 @@
 // name until it is complete, beside the target, flushes it, and renames it over the target, so
 // the target is either the old file or the complete new one. An archive is never rewritten in
 // place. The records are moved to the new file only once it is in place.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <map>
 #include <new>
 #include <vector>
@@ -54,40 +49,14 @@ void Relink(std::vector<T*>& order, T** head) {
     *head = order.empty() ? nullptr : order.front();
 }
 
-// A symbolic link is saved through: its destination is replaced and the link stays a link.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        std::string out = real;
-        std::free(real);
-        return out;
-    }
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = readlink(path.c_str(), buf.data(), PATH_MAX);
-    if (n <= 0) return path;
-    std::string dest(buf.data(), size_t(n));
-    return dest[0] == '/' ? dest : DirectoryOf(path) + "/" + dest;
-}
-
-unsigned NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Errors only the written side of a copy gives: the disk, not the entry read, is at fault.
+bool WriteSideError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
 // An entry's path as messages show it.
 std::string Shown(const FileEntry& f) {
     return Cp1252ToUtf8(FilePath(f));
-}
-
-void SyncDirectory(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        while (fsync(fd) != 0 && errno == EINTR) {
-        }
-        close(fd);
-    }
 }
 
 // The tables go out in pieces of a fixed size through one reused buffer: a save of 100,000
@@ -160,12 +129,7 @@ class ArchiveWriter {
   public:
     ArchiveWriter(Archive& a, const char* path, SaveProgressFn progress, void* user,
                   SaveStopFn stop)
-        : a_(a),
-          path_(path),
-          target_(ResolveTarget(path)),
-          progress_(progress),
-          stop_(stop),
-          user_(user) {}
+        : a_(a), path_(path), target_(path), progress_(progress), stop_(stop), user_(user) {}
 
     bool Run() {
         try {
@@ -205,23 +169,33 @@ class ArchiveWriter {
         return a_.Fail(what + ": " + system);
     }
 
+    // A symbolic link is saved through: its destination is replaced and the link stays a link.
+    bool ResolveTarget() {
+        PathStatus link;
+        if (!ExaminePath(path_, false, &link)) return Fail("cannot examine " + path_);
+        if (link.link && !ResolveLink(path_, &target_))
+            return Fail("cannot tell where the link " + path_ + " leads");
+        return true;
+    }
+
     // The file that is replaced must be a regular file its user may write: a read-only archive
     // is refused even for a user (root) whom the system would let replace it.
     bool CheckTarget() {
-        struct stat st;
-        if (stat(target_.c_str(), &st) != 0) {
-            if (errno == ENOENT) return true;
-            return Fail("cannot examine " + target_);
-        }
-        if (!S_ISREG(st.st_mode)) return a_.Fail(target_ + ": not a regular file");
-        if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+        PathStatus st;
+        if (!ExaminePath(target_, true, &st)) return Fail("cannot examine " + target_);
+        if (!st.exists) return true;
+        if (!st.regular) return a_.Fail(target_ + ": not a regular file");
+        if ((st.mode & 0222) == 0 || !MayWrite(target_)) {
+            if ((st.mode & 0222) != 0 && errno != EACCES && errno != EROFS && errno != EPERM)
+                return Fail("cannot examine " + target_);
             return a_.Fail(target_ +
                            " is read-only (no write permission); save it under another name "
                            "(Save As)");
+        }
         existed_ = true;
-        mode_ = st.st_mode & 07777;
-        uid_ = st.st_uid;
-        gid_ = st.st_gid;
+        mode_ = st.mode;
+        uid_ = st.uid;
+        gid_ = st.gid;
         return true;
     }
 
@@ -246,9 +220,11 @@ class ArchiveWriter {
             where + "; nothing was written");
     }
 
-    // A system refusal of the file's size (a file system's own limit, or ulimit -f) is told as
-    // such rather than as a bare "File too large".
-    bool FailWriting(const std::string& what) {
+    // Every fault of writing the new file names it by the archive it is to replace and gives
+    // the disk's reason; a refusal of the file's size (a file system's own limit, or ulimit -f)
+    // is told as such rather than as a bare "File too large".
+    bool FailWritingNew() {
+        const std::string what = "cannot write the new archive beside '" + path_ + "'";
         if (errno != EFBIG) return Fail(what);
         return a_.Fail(what +
                        ": the file system or a file size limit (ulimit -f) does not allow "
@@ -257,8 +233,7 @@ class ArchiveWriter {
     }
 
     bool Prepare() {
-        if (!CheckFormatLimit()) return false;
-        if (!CheckTarget()) return false;
+        if (!CheckFormatLimit() || !ResolveTarget() || !CheckTarget()) return false;
         offsets_.reserve(a_.fileCount);
         dir_ = DirectoryOf(target_);
         if (temp_.Create(dir_)) return true;
@@ -287,7 +262,8 @@ class ArchiveWriter {
             const int error = errno;
             if (runFile_->ChangedSincePinned()) return a_.Fail(ERROR_SOURCE_CHANGED);
             errno = error;
-            return FailWriting("cannot copy the data of " + which);
+            if (WriteSideError(error)) return FailWritingNew();
+            return Fail("cannot copy the data of " + which);
         }
         runSize_ = 0;
         return true;
@@ -330,9 +306,9 @@ class ArchiveWriter {
             oldIndex_.push_back(d->index);
             d->index = ++number;
             out.Name(d->nameLength, d->name);
-            if (!out.Flush()) return FailWriting("cannot write the folder table");
+            if (!out.Flush()) return FailWritingNew();
         }
-        if (!out.Flush(true)) return FailWriting("cannot write the folder table");
+        if (!out.Flush(true)) return FailWritingNew();
         folderTable_ = uint32_t(tablePos_);
         fileTable_ = uint32_t(out.End());
         size_t i = 0;
@@ -342,9 +318,9 @@ class ArchiveWriter {
             out.U32(offsets_[i]);
             out.U32(f->storedSize);
             if (a_.signature == SIGNATURE_DOCP) out.U32(f->originalSize);
-            if (!out.Flush()) return FailWriting("cannot write the file table");
+            if (!out.Flush()) return FailWritingNew();
         }
-        if (!out.Flush(true)) return FailWriting("cannot write the file table");
+        if (!out.Flush(true)) return FailWritingNew();
         return true;
     }
 
@@ -358,19 +334,22 @@ class ArchiveWriter {
         StoreU32(h + 16, a_.fileCount);
         StoreU32(h + 20, fileTable_);
         File& out = temp_.file();
-        if (!out.WriteAt(0, h, HEADER_SIZE)) return Fail("cannot write the header");
+        if (!out.WriteAt(0, h, HEADER_SIZE)) return FailWritingNew();
         // Owner before mode: giving a file away clears its set-id bits.
         if (existed_ && !out.SetOwner(uid_, gid_))
             return Fail("cannot give the new archive the old one's owner");
-        if (!out.SetMode(existed_ ? mode_ : NewFileMode()))
+        unsigned mask = 0;
+        if (!existed_ && !CreationMask(&mask)) return Fail("cannot read the file creation mask");
+        if (!out.SetMode(existed_ ? mode_ : 0666 & ~mask))
             return Fail("cannot set the file's permissions");
-        if (!out.Sync()) return Fail("cannot flush the new archive to disk");
+        if (!out.Sync()) return FailWritingNew();
         return true;
     }
 
     bool Replace() {
         if (!temp_.Replace(target_, &newSource_)) return Fail("cannot replace " + target_);
-        SyncDirectory(dir_);
+        // The new archive is in place whether or not its directory could be flushed now.
+        (void)SyncDirectory(dir_);
         return true;
     }
 

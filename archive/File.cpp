@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -312,6 +313,69 @@ bool File::Close() {
     int rc = close(fd_);
     fd_ = -1;
     return rc == 0;
+}
+
+bool ExaminePath(const std::string& path, bool follow, PathStatus* status) {
+    struct stat st;
+    *status = {};
+    const auto call = [&] { return follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st); };
+    if (Retrying(call) != 0) return errno == ENOENT || errno == ENOTDIR;
+    *status = {true,
+               S_ISREG(st.st_mode),
+               S_ISLNK(st.st_mode),
+               unsigned(st.st_mode & 07777),
+               unsigned(st.st_uid),
+               unsigned(st.st_gid)};
+    return true;
+}
+
+bool ResolveLink(const std::string& path, std::string* destination) {
+    if (!Enter()) return false;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        *destination = real;
+        std::free(real);
+        return true;
+    }
+    std::vector<char> buf(PATH_MAX + 1);
+    const long long n = Retrying([&] { return readlink(path.c_str(), buf.data(), PATH_MAX); });
+    if (n <= 0) {
+        if (n == 0) errno = EINVAL;
+        return false;
+    }
+    std::string dest(buf.data(), size_t(n));
+    *destination = dest[0] == '/' ? dest : DirectoryOf(path) + "/" + dest;
+    return true;
+}
+
+bool MayWrite(const std::string& path) {
+    return Retrying([&] { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); }) == 0;
+}
+
+bool CreationMask(unsigned* mask) {
+    File status;
+    if (status.OpenRead("/proc/self/status")) {
+        char text[4096];
+        const long long got = status.ReadAt(0, text, sizeof text - 1);
+        if (got < 0) return false;
+        text[got] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:")) {
+            *mask = unsigned(std::strtoul(line + 7, nullptr, 8)) & 0777;
+            return true;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // A system without the line: the mask is read the only other way there is.
+    if (!Enter()) return false;
+    const mode_t old = umask(0);
+    umask(old);
+    *mask = unsigned(old);
+    return true;
+}
+
+bool SyncDirectory(const std::string& dir) {
+    File directory;  // a directory opens for reading as a file does
+    return directory.OpenRead(dir) && directory.Sync();
 }
 
 std::string TempDirectory() {

@@ -115,6 +115,29 @@ class File {
     FileIdentity pin_;
 };
 
+/// What a path names, as the save examines its target.
+struct PathStatus {
+    bool exists = false;
+    bool regular = false;
+    bool link = false;
+    unsigned mode = 0;  // permission bits
+    unsigned uid = 0, gid = 0;
+};
+
+/// Examines `path` (a link itself when `follow` is false); a missing path is no error, only not
+/// `exists`. False, errno set, when the system cannot tell.
+[[nodiscard]] bool ExaminePath(const std::string& path, bool follow, PathStatus* status);
+/// Where the symbolic link at `path` leads: the resolved file, or for a link that leads nowhere
+/// its destination (relative to the link's directory). False, errno set, when neither is known.
+[[nodiscard]] bool ResolveLink(const std::string& path, std::string* destination);
+/// True when the effective user may write `path`; false with errno (EACCES or EROFS: may not).
+[[nodiscard]] bool MayWrite(const std::string& path);
+/// The process's file creation mask, read without setting it: clearing it even for a moment
+/// would let another thread create a file open to everyone.
+[[nodiscard]] bool CreationMask(unsigned* mask);
+/// Flushes a directory's entries (a rename made in it) to the disk.
+[[nodiscard]] bool SyncDirectory(const std::string& dir);
+
 /// The system's temporary directory: $TMPDIR when it names a directory, else /tmp.
 [[nodiscard]] std::string TempDirectory();
 /// The directory part of a path: "." for a bare name, "/" for a name in the root.

@@ -54,8 +54,9 @@ int RunAdd(const AddArgs& args) {
     Archive archive;
     EditSession edit;  // held until the save is done; a new archive's creation is locked too
     if (!edit.Begin(archive, args.archive, true)) return EXIT_FAILED;
-    ImportRequest request{args.sources, args.level, args.into.empty(), args.replace,
-                          args.recursive};
+    // The save follows at once: a run it would refuse is refused before any work.
+    ImportRequest request{args.sources, args.level,     args.into.empty(),
+                          args.replace, args.recursive, true};
     ImportTarget target;
     if (!ChooseTarget(archive, args, &target)) return EXIT_FAILED;
     AddObserver bar(args.stopOnError, args.verbose);
@@ -86,7 +87,8 @@ void RegisterAdd(CLI::App& app, int& exitCode) {
                      "Compression level: -1 the default (6), 0 stored plain, 1 to 9")
         ->check(CLI::Range(-1, 9));
     verb->add_flag("--replace", args->replace, "Replace the data of files that exist already");
-    verb->add_flag("-r,--recursive", args->recursive, "Take the sub-directories of directories too");
+    verb->add_flag("-r,--recursive", args->recursive,
+                   "Take the sub-directories of directories too");
     verb->add_flag("--stop-on-error", args->stopOnError, "Stop at the first file that fails");
     AddVerboseFlag(verb, args->verbose, "Name every file and directory passed over, and why");
     verb->add_option("ARCHIVE", args->archive, "The .pak archive")->required();

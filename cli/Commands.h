@@ -22,6 +22,7 @@ void RegisterRm(CLI::App& app, int& exitCode);
 void RegisterRename(CLI::App& app, int& exitCode);
 void RegisterMv(CLI::App& app, int& exitCode);
 void RegisterExtract(CLI::App& app, int& exitCode);
+void RegisterCat(CLI::App& app, int& exitCode);
 void RegisterAdd(CLI::App& app, int& exitCode);
 void RegisterDiff(CLI::App& app, int& exitCode);
 void RegisterSync(CLI::App& app, int& exitCode);

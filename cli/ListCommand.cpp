@@ -1,5 +1,6 @@
 // varnex-cli list: one line per file, or the whole table as JSON, in the tables' order. The lines
-// show names with their controls escaped; the JSON carries every name exactly.
+// show names with their controls escaped; the JSON carries every name exactly. Both are written
+// a piece at a time, so that listing a million files needs little more than the tables.
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
@@ -12,11 +13,14 @@
 #include "archive/ArchiveFormat.h"
 #include "archive/Codepage.h"
 #include "archive/FileTypeTable.h"
+#include "archive/SizeText.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 
 namespace varnex::cli {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 std::string_view NameOf(const FolderEntry& folder) {
     return {folder.name, folder.nameLength};
@@ -25,22 +29,52 @@ std::string_view NameOf(const FileEntry& file) {
     return {file.name, file.nameLength};
 }
 
-void AppendNumber(std::string& out, int value) {
-    char digits[16];
+void AppendNumber(std::string& out, uint64_t value) {
+    char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }
 
-// Lines of "path<TAB>type<TAB>size<TAB>ratio<TAB>packed", formatted as the editor's file list
-// shows them. Built in one buffer: per-field stream output is far too slow for 100,000 files.
-std::string PlainListing(const Archive& archive) {
+// Collects the output and writes it whenever a piece is full; per-field stream output is far
+// too slow for 100,000 files, and the whole text at once too large for a million.
+class Output {
+  public:
+    explicit Output(bool json) : json_(json) { text_.reserve(kPiece + 4096); }
+
+    std::string& Text() { return text_; }
+
+    /// Writes what was collected once a piece is full (or always with `last`); false when
+    /// standard output refused it, which has then been said.
+    bool Flush(bool last = false) {
+        if (text_.size() < kPiece && !last) return true;
+        // The JSON is cut only between records, so no escape is cut in two.
+        const bool written = WriteStdout(json_ ? EscapeJsonControls(text_) : text_);
+        text_.clear();
+        return written;
+    }
+
+  private:
+    static constexpr size_t kPiece = size_t(1) << 20;
+    bool json_;
+    std::string text_;
+};
+
+// Lines of "path<TAB>type<TAB>size<TAB>ratio<TAB>packed": sizes in bytes, or as people read them.
+bool PlainListing(const Archive& archive, bool human) {
     std::unordered_map<const FolderEntry*, std::string> prefixes;
     prefixes.reserve(archive.FolderCount());
     for (const FolderEntry* folder : archive.Folders()) {
         prefixes[folder] = Display(NameOf(*folder)) + '\\';
     }
-    std::string out;
-    out.reserve(size_t(archive.FileCount()) * 72);
+    auto size = [human](std::string& out, uint32_t bytes) {
+        if (human) {
+            out += SizeForPeople(bytes);
+        } else {
+            AppendNumber(out, bytes);
+        }
+    };
+    Output output(false);
+    std::string& out = output.Text();
     for (const FileEntry* file : archive.Files()) {
         if (file->folder) out += prefixes[file->folder];
         out += Display(NameOf(*file));
@@ -48,47 +82,73 @@ std::string PlainListing(const Archive& archive) {
         // An unknown extension is named in its type, so the type is shown as a name is.
         out += Display(FileTypeTable::Lookup(file->extension).typeName);
         out += '\t';
-        out += FormatSize(file->originalSize);
+        size(out, file->originalSize);
         out += '\t';
-        AppendNumber(out, SavedPercent(file->storedSize, file->originalSize));
+        AppendNumber(out, uint64_t(SavedPercent(file->storedSize, file->originalSize)));
         out += " %\t";
-        out += FormatSize(file->storedSize);
+        size(out, file->storedSize);
         out += '\n';
+        if (!output.Flush()) return false;
     }
-    return out;
+    return output.Flush(true);
 }
 
-std::string JsonListing(const Archive& archive) {
-    using Json = nlohmann::ordered_json;
-    Json folders = Json::array();
+// A JSON string of a Windows-1252 name.
+void AppendName(std::string& out, std::string_view name) {
+    out += Json(Cp1252ToUtf8(name)).dump();
+}
+
+// The same object nlohmann::json would print for the whole tables, one record at a time:
+// {"signature":..,"version":..,"folders":[{"index":..,"name":..}],"files":[{..}]}
+bool JsonListing(const Archive& archive) {
+    Output output(true);
+    std::string& out = output.Text();
+    const bool docp = archive.signature == SIGNATURE_DOCP;
+    out += "{\"signature\":";
+    out += Json(SignatureText(archive.signature)).dump();
+    out += ",\"version\":";
+    AppendNumber(out, docp ? VERSION_DOCP : VERSION_NORK);
+    out += ",\"folders\":[";
     std::unordered_map<const FolderEntry*, std::string> names;
     names.reserve(archive.FolderCount());
+    const char* comma = "";
     for (const FolderEntry* folder : archive.Folders()) {
-        std::string& name = names[folder] = Cp1252ToUtf8(NameOf(*folder));
-        folders.push_back(Json{{"index", folder->index}, {"name", name}});
+        std::string& name = names[folder];
+        AppendName(name, NameOf(*folder));
+        out += comma;
+        out += "{\"index\":";
+        AppendNumber(out, folder->index);
+        out += ",\"name\":" + name + '}';
+        comma = ",";
+        if (!output.Flush()) return false;
     }
-    Json files = Json::array();
+    out += "],\"files\":[";
+    comma = "";
     for (const FileEntry* file : archive.Files()) {
-        files.push_back(Json{{"folder", file->folder ? names[file->folder] : std::string()},
-                             {"name", Cp1252ToUtf8(NameOf(*file))},
-                             {"offset", file->dataOffset},
-                             {"stored", file->storedSize},
-                             {"original", file->originalSize},
-                             {"compressed", file->IsCompressed()}});
+        out += comma;
+        out += "{\"folder\":";
+        out += file->folder ? names[file->folder] : "\"\"";
+        out += ",\"name\":";
+        AppendName(out, NameOf(*file));
+        out += ",\"offset\":";
+        AppendNumber(out, file->dataOffset);
+        out += ",\"stored\":";
+        AppendNumber(out, file->storedSize);
+        out += ",\"original\":";
+        AppendNumber(out, file->originalSize);
+        out += file->IsCompressed() ? ",\"compressed\":true}" : ",\"compressed\":false}";
+        comma = ",";
+        if (!output.Flush()) return false;
     }
-    bool docp = archive.signature == SIGNATURE_DOCP;
-    Json root{{"signature", SignatureText(archive.signature)},
-              {"version", docp ? VERSION_DOCP : VERSION_NORK},
-              {"folders", std::move(folders)},
-              {"files", std::move(files)}};
-    return EscapeJsonControls(root.dump()) + '\n';
+    out += "]}\n";
+    return output.Flush(true);
 }
 
-int RunList(const std::string& path, bool json) {
+int RunList(const std::string& path, bool json, bool human) {
     Archive archive;
     if (!OpenArchive(archive, path)) return EXIT_FAILED;
-    std::string out = json ? JsonListing(archive) : PlainListing(archive);
-    return WriteStdout(out) ? EXIT_DONE : EXIT_FAILED;
+    const bool written = json ? JsonListing(archive) : PlainListing(archive, human);
+    return written ? EXIT_DONE : EXIT_FAILED;
 }
 
 }  // namespace
@@ -96,12 +156,18 @@ int RunList(const std::string& path, bool json) {
 void RegisterList(CLI::App& app, int& exitCode) {
     CLI::App* verb = AddVerb(app, "list",
                              "One line per file: path, type, size, ratio, packed size "
-                             "(tab-separated), or the tables as JSON.");
+                             "(tab-separated; sizes in bytes), or the tables as JSON.");
     auto path = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
+    auto human = std::make_shared<bool>(false);
     verb->add_flag("--json", *json, "Print the folder and file tables as one JSON object");
+    // Not excluding --json: the shell completion reads options with a second word as taking
+    // a value. The JSON always carries exact bytes.
+    verb->add_flag("-H,--human", *human,
+                   "Lines with sizes as people read them: bytes below 1 KiB, then KB, MB, GB "
+                   "(of 1024)");
     verb->add_option("ARCHIVE", *path, "The .pak archive")->required();
-    verb->callback([path, json, &exitCode] { exitCode = RunList(*path, *json); });
+    verb->callback([path, json, human, &exitCode] { exitCode = RunList(*path, *json, *human); });
 }
 
 }  // namespace varnex::cli

@@ -60,7 +60,7 @@ std::string DiffJson(const SyncPlan& plan) {
         }
         return out;
     };
-    Json root{{"equal", plan.Equal()},
+    Json root{{"equal", plan.Equal() && plan.refused.empty() && plan.errors.empty()},
               {"changes", std::move(changes)},
               {"unchanged", plan.unchanged},
               {"refused", named(plan.refused)},
@@ -105,7 +105,9 @@ int RunDiff(const DiffArgs& args) {
             out += EscapeControls(ChangeLine(change)) + '\n';
     }
     if (!WriteStdout(out) || !plan.errors.empty()) return EXIT_FAILED;
-    return plan.Equal() ? EXIT_DONE : EXIT_PARTIAL;
+    if (!plan.Equal()) return EXIT_PARTIAL;
+    // Names that were refused were never compared: the two sides are not known to be equal.
+    return plan.refused.empty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 // Opens the archive to sync: locked for the edit, or only read for a dry run. A missing
@@ -170,11 +172,13 @@ int RunSync(const SyncArgs& args) {
 }  // namespace
 
 void RegisterDiff(CLI::App& app, int& exitCode) {
-    CLI::App* verb = AddVerb(app, "diff",
-                             "Compares an archive with a directory or another archive: one line "
-                             "per difference, sorted by path: A only on the right, D only in the "
-                             "archive, M contents differ (size, then bytes); folders end in '\\'. "
-                             "Case is ignored in names. Exit 0 equal, 1 different, 2 errors.");
+    CLI::App* verb =
+        AddVerb(app, "diff",
+                "Compares an archive with a directory or another archive: one line "
+                "per difference, sorted by path: A only on the right, D only in the "
+                "archive, M contents differ (size, then bytes); folders end in '\\'. "
+                "Case is ignored in names. Exit 0 equal, 1 different, 2 errors, or names "
+                "refused and nothing else different.");
     auto args = std::make_shared<DiffArgs>();
     verb->add_option("--folder", args->folder,
                      "Archive folder to compare (with a second archive: that folder of both)");

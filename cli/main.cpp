@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterRename(app, exitCode);
     RegisterMv(app, exitCode);
     RegisterExtract(app, exitCode);
+    RegisterCat(app, exitCode);
     RegisterAdd(app, exitCode);
     RegisterDiff(app, exitCode);
     RegisterSync(app, exitCode);

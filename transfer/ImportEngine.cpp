@@ -93,6 +93,12 @@ std::string NormalizeSource(const std::string& source) {
     return path;
 }
 
+// The fewest bytes `size` bytes of a file take in the archive: deflate makes no stream smaller
+// than 1 byte in 1032 of its input.
+uint64_t LeastStored(uint64_t size, bool compress) {
+    return compress ? size / 1032 : size;
+}
+
 // The progress range of an import: one step per file it will take.
 uint32_t CountSources(const std::vector<std::string>& sources, bool includeSubfolders) {
     uint32_t total = 0;
@@ -133,6 +139,52 @@ class ImportRun {
     /// Notes a folder made for the step that will be submitted next.
     void Inserted(FolderEntry* folder) { inserted_.push_back({pipeline_.NextTicket(), folder}); }
 
+    /// Notes a folder the run made inside `parent`; it stays only when a file goes into it or
+    /// below it, or when its directory is empty (`emptyOnDisk`), which is what the folder brings.
+    void Made(FolderEntry* folder, FolderEntry* parent, bool emptyOnDisk) {
+        madeIndex_.emplace(folder, made_.size());
+        made_.push_back({folder, parent, emptyOnDisk});
+    }
+
+    /// Notes that a file was stored into `folder`.
+    void Filled(const FolderEntry* folder) {
+        if (auto it = madeIndex_.find(folder); it != madeIndex_.end())
+            made_[it->second].holds = true;
+    }
+
+    /// How many folders the run has made so far, for Unmake.
+    [[nodiscard]] size_t MadeCount() const { return made_.size(); }
+
+    /// Removes the folders made since MadeCount() was `from`, and forgets the paths taken since
+    /// the start: what follows walks the same sources again.
+    void Unmake(size_t from) {
+        while (made_.size() > from) {
+            madeIndex_.erase(made_.back().folder);
+            archive_.RemoveFolder(made_.back().folder);
+            made_.pop_back();
+        }
+        claims_.clear();
+    }
+
+    /// Removes the folders the run made that bring nothing, so that what was refused or passed
+    /// over leaves no trace; true when a folder it made stays.
+    bool Prune() {
+        bool kept = false;
+        // Made before what lies below them: the deepest are decided first.
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            if (it->removed) continue;
+            if (!it->holds) {
+                archive_.RemoveFolder(it->folder);
+                continue;
+            }
+            kept = true;
+            Filled(it->parent);
+        }
+        made_.clear();
+        madeIndex_.clear();
+        return kept;
+    }
+
     /// Queues a step; as it finishes, the records made for it and before it are kept. The
     /// file it is about is named as the step starts: at once without workers, else as it
     /// finishes, since the walk runs ahead of the finished steps.
@@ -158,6 +210,8 @@ class ImportRun {
     void RollBack() {
         if (!pipeline_.Stopped()) return;
         for (auto it = inserted_.rbegin(); it != inserted_.rend(); ++it) {
+            if (auto made = madeIndex_.find(it->folder); made != madeIndex_.end())
+                made_[made->second].removed = true;
             archive_.RemoveFolder(it->folder);
         }
         inserted_.clear();
@@ -171,6 +225,12 @@ class ImportRun {
         uint64_t ticket;
         FolderEntry* folder;
     };
+    struct MadeFolder {
+        FolderEntry* folder;
+        FolderEntry* parent;
+        bool holds;  // a file went into it or below it, or its directory is empty
+        bool removed = false;
+    };
 
     Archive& archive_;
     TransferObserver& observer_;
@@ -178,6 +238,8 @@ class ImportRun {
     BufferPool pool_;  // outlives the pipeline, whose unfinished steps give their buffers back
     JobPipeline pipeline_;
     std::deque<Insertion> inserted_;
+    std::vector<MadeFolder> made_;
+    std::unordered_map<const FolderEntry*, size_t> madeIndex_;
 };
 
 uint32_t CountFiles(const std::string& directory, bool includeSubfolders) {
@@ -251,12 +313,28 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
         run_.reset();
         return false;
     }
+    if (folder && !request.intoRoot && target.folderIsImplicit) run_->Made(folder, nullptr, false);
 
     std::vector<std::string> sources;
     for (const std::string& source : request.sources) sources.push_back(NormalizeSource(source));
+    if (request.withinFormatLimit && !FitsFormatLimit(sources, folder)) {
+        if (run_->Prune()) changed_ = true;
+        run_.reset();
+        return false;
+    }
     uint32_t total = CountSources(sources, request.includeSubfolders);
     observer_.SetStage(STAGE_IMPORTING, total);
+    Walk(sources, folder);
+    if (observer_.IsCancelled()) cancelled_ = true;
+    if (!run_->Pipeline().Drain()) cancelled_ = true;
+    run_->RollBack();
+    if (run_->Prune()) changed_ = true;
+    run_.reset();
+    editStep.SetName(StepName("Import", stats_.imported, lastImported_, "Files"));
+    return !cancelled_;
+}
 
+void ImportEngine::Walk(const std::vector<std::string>& sources, FolderEntry* folder) {
     for (const std::string& source : sources) {
         DiskEntry found = LookAt(source);
         bool ok = true;
@@ -269,15 +347,23 @@ bool ImportEngine::ImportFiles(const ImportRequest& request, const ImportTarget&
         }
         if (!ok) break;
     }
-    if (observer_.IsCancelled()) cancelled_ = true;
-    if (!run_->Pipeline().Drain()) cancelled_ = true;
-    run_->RollBack();
-    run_.reset();
-    // The target folder made for the run stays only with something imported into it.
-    bool madeTarget = folder && !request.intoRoot && target.folderIsImplicit;
-    if (madeTarget && !changed_) archive_.RemoveFolder(folder);
-    editStep.SetName(StepName("Import", stats_.imported, lastImported_, "Files"));
-    return !cancelled_;
+}
+
+// Walks the sources once without loading anything, adding up the least each file would add;
+// the folders this makes are removed again.
+bool ImportEngine::FitsFormatLimit(const std::vector<std::string>& sources, FolderEntry* folder) {
+    const size_t made = run_->MadeCount();
+    least_ = int64_t(archive_.SavedSize());
+    dry_ = true;
+    Walk(sources, folder);
+    dry_ = false;
+    run_->Unmake(made);
+    if (least_ <= int64_t(UINT32_MAX)) return true;
+    lastError_ =
+        "the archive would pass its format's limit of 4 GiB (4,294,967,295 bytes): with "
+        "the files to import it would take at least " +
+        std::to_string(least_) + " bytes; nothing was imported";
+    return false;
 }
 
 bool ImportEngine::Stopping() {
@@ -301,6 +387,7 @@ bool ImportEngine::Step() {
 
 bool ImportEngine::Refuse(const char* message, const std::string& path, const std::string& reason,
                           bool counted) {
+    if (dry_) return true;
     std::string action = counted ? LastComponent(path) : std::string();
     return run_->Submit(action, 0, nullptr, [this, message, path, reason, counted](auto&) {
         return Ask(message, path, reason) && (!counted || Step());
@@ -308,6 +395,7 @@ bool ImportEngine::Refuse(const char* message, const std::string& path, const st
 }
 
 bool ImportEngine::PassOver(const std::string& path, PassReason reason, bool counted) {
+    if (dry_) return true;
     std::string action = counted ? LastComponent(path) : std::string();
     return run_->Submit(action, 0, nullptr, [this, path, reason, counted](auto&) {
         ++stats_.passedOver;
@@ -346,9 +434,16 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
     if (const char* tooLarge = CheckLoadSize(found.size)) {
         return Refuse(ERROR_LOAD_FILE, path, tooLarge, true);
     }
+    bool compress = HoldsCompressedData(archive_.signature) && request_->level != 0;
+    if (dry_) {
+        // A replaced entry gives up its data and keeps its record.
+        least_ += int64_t(LeastStored(found.size, compress));
+        least_ += existing ? -int64_t(existing->storedSize)
+                           : int64_t(5 + name.size() + FileRecordTail(archive_.signature));
+        return true;
+    }
     DataBuffer* buffer = run_->TakeBuffer();
     auto step = std::make_shared<ImportStep>(run_->Pool(), buffer);
-    bool compress = HoldsCompressedData(archive_.signature) && request_->level != 0;
     int level = request_->level;
     auto work = [step, path, compress, level] {
         if (step->lease.Get()) step->Work(path, compress, level);
@@ -374,6 +469,7 @@ bool ImportEngine::StoreLoaded(ImportStep& step, FolderEntry* folder, const std:
         if (!existing) archive_.RemoveFile(entry);
         return Ask(ERROR_IMPORT_FILE, path, why) && Step();
     }
+    run_->Filled(folder);
     ++stats_.imported;
     if (existing) ++stats_.replaced;
     if (stats_.imported == 1) lastImported_ = name;
@@ -414,8 +510,8 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
         if (!folder) {
             return Refuse(ERROR_INSERT_FOLDER, path, clash ? clash : archive_.LastError(), false);
         }
-        run_->Inserted(folder);
-        changed_ = true;
+        if (!dry_) run_->Inserted(folder);
+        run_->Made(folder, parent, entries.empty());
     }
     return ImportListed(folder, path, entries);
 }

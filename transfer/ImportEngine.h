@@ -44,6 +44,9 @@ struct ImportRequest {
     bool intoRoot = true;
     bool replaceExisting = false;
     bool includeSubfolders = false;
+    /// Refuse the run before any file is loaded when what it would store certainly takes the
+    /// archive past the format's 4 GiB limit (for a save that follows at once).
+    bool withinFormatLimit = false;
 };
 
 /// The folder tree's selection when the import goes into the selected folder.
@@ -108,6 +111,8 @@ class ImportEngine {
     friend class ImportRun;
 
     FolderEntry* ChooseTarget(const ImportRequest& request, const ImportTarget& target);
+    void Walk(const std::vector<std::string>& sources, FolderEntry* folder);
+    bool FitsFormatLimit(const std::vector<std::string>& sources, FolderEntry* folder);
     bool ImportFile(FolderEntry* folder, const std::string& path, const DiskEntry& found);
     bool ImportFolder(FolderEntry* parent, const std::string& path, const DiskEntry& found);
     bool ImportListed(FolderEntry* folder, const std::string& path,
@@ -132,6 +137,8 @@ class ImportEngine {
     bool changed_ = false;
     std::string lastImported_;  // the first file stored by the run, to name its undo step
     bool cancelled_ = false;
+    bool dry_ = false;   // FitsFormatLimit's walk: nothing is loaded, asked or counted
+    int64_t least_ = 0;  // the fewest bytes the saved archive would take, as that walk adds up
 };
 
 }  // namespace varnex

@@ -13,20 +13,38 @@
 namespace varnex {
 namespace {
 
-TEST(HeapPolicy, AFileSizedBlockComesFromTheHeapOnceFreedMemoryIsKept) {
 #if defined(__GLIBC__)
-    KeepFreedMemoryForReuse();
+constexpr size_t kFileSized = size_t(30) << 20;
+
+// Exits 0 when a file-sized block is mapped on its own, 1 when it comes from the heap.
+[[noreturn]] void ExitWithWhereABlockComesFrom(bool keepFreedMemory) {
+    if (keepFreedMemory) KeepFreedMemoryForReuse();
     const size_t mapped = mallinfo2().hblks;
-    // Under the defaults a block this large is mapped on its own unless one as large was freed.
-    void* block = std::malloc(size_t(30) << 20);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(mallinfo2().hblks, mapped);
+    void* volatile block = std::malloc(kFileSized);  // volatile: never optimized away
+    const bool ownMapping = block && mallinfo2().hblks > mapped;
     std::free(block);
-    GiveBackFreedMemory();
-#else
-    GTEST_SKIP() << "the policy tunes glibc's heap only";
-#endif
+    std::_Exit(ownMapping ? 0 : 1);
 }
+
+// glibc raises its mapping threshold to the size of any mapped block freed, so the check runs
+// in a new process (re-executed, never forked) whose heap no earlier test has touched.
+class HeapPolicy : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(HeapPolicy, AFileSizedBlockComesFromTheHeapOnlyOnceFreedMemoryIsKept) {
+    const bool keep = GetParam();
+    EXPECT_EXIT(ExitWithWhereABlockComesFrom(keep), ::testing::ExitedWithCode(keep ? 1 : 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Policy, HeapPolicy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Kept" : "Defaults"; });
+#else
+TEST(HeapPolicy, AFileSizedBlockComesFromTheHeapOnceFreedMemoryIsKept) {
+    GTEST_SKIP() << "the policy tunes glibc's heap only";
+}
+#endif
 
 }  // namespace
 }  // namespace varnex

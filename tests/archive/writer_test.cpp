@@ -317,7 +317,7 @@ TEST(Writer, AFileSizeLimitOfTheSystemIsToldAsSuch) {
         setrlimit(RLIMIT_FSIZE, &limit);
         const bool saved = a.Save(target.c_str(), nullptr, nullptr);
         const std::string error = a.LastError();
-        const bool told = error.find("large") != std::string::npos &&
+        const bool told = error.find("cannot write the new archive beside '" + target + "'") == 0 &&
                           error.find("does not allow a file this large") != std::string::npos;
         if (!told) fprintf(stderr, "%s\n", error.c_str());
         _exit(!saved && told ? 0 : 1);

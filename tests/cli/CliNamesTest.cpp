@@ -85,7 +85,7 @@ TEST(CliNames, ListShowsControlsEscapedOneLinePerFile) {
     EXPECT_EQ(RawControl(r.out, "\t\n"), "");
     std::string expected;
     for (const HostileName& name : kNames) {
-        expected += name.shown + "\tText File\t0,0 KB\t100 %\t0,0 KB\n";
+        expected += name.shown + "\tText File\t7\t100 %\t0\n";
     }
     EXPECT_EQ(r.out, expected);
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
+#include "archive/ArchivePath.h"
 #include "archive/DataBuffer.h"
 #include "tests/archive/TestUtil.h"
 #include "tests/cli/CliRun.h"
@@ -47,18 +49,60 @@ TEST(CliList, PrintsOneTabSeparatedLinePerFileInTableOrderWithUtf8Names) {
     test::TempDir dir;
     std::vector<FileSpec> files = {
         {"readme.txt", std::string(800, 'r')},
-        {"\x81.dat", std::string(999, 'u')},
-        {"maps\\textures\\caf\xe9.TGA", std::string(1500, 'c')},
+        {"\x81.dat", std::string(1023, 'u')},
+        {"maps\\textures\\caf\xe9.TGA", std::string(1536, 'c')},
         {"maps\\zz", std::string(10000, 'z'), true},  // deflates to far below 1 %
     };
     ASSERT_TRUE(test::MakeArchive(dir / "a.pak", {"maps"}, files));
-    test::CliResult r = RunCli({"list", dir / "a.pak"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "readme.txt\tText File\t0,8 KB\t0 %\t0,8 KB\n"
-              "\\x81.dat\tDAT File\t0,9 KB\t0 %\t0,9 KB\n"
-              "maps\\zz\tUnknown Format\t10,0 KB\t100 %\t0,0 KB\n"
-              "maps\\textures\\caf\xC3\xA9.TGA\tTarga Image\t1,5 KB\t0 %\t1,5 KB\n");
+    Archive archive;
+    ASSERT_TRUE(archive.Open((dir / "a.pak").c_str()));
+    const std::string packed = std::to_string(FindFileByPath(archive, "maps\\zz")->storedSize);
+    struct Case {
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{},
+         "readme.txt\tText File\t800\t0 %\t800\n"
+         "\\x81.dat\tDAT File\t1023\t0 %\t1023\n"
+         "maps\\zz\tUnknown Format\t10000\t100 %\t" +
+             packed +
+             "\n"
+             "maps\\textures\\caf\xC3\xA9.TGA\tTarga Image\t1536\t0 %\t1536\n"},
+        {{"--human"},
+         "readme.txt\tText File\t800 bytes\t0 %\t800 bytes\n"
+         "\\x81.dat\tDAT File\t1023 bytes\t0 %\t1023 bytes\n"
+         "maps\\zz\tUnknown Format\t9.8 KB\t100 %\t" +
+             packed +
+             " bytes\n"
+             "maps\\textures\\caf\xC3\xA9.TGA\tTarga Image\t1.5 KB\t0 %\t1.5 KB\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"list"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir / "a.pak");
+        test::CliResult r = RunCli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A listing longer than one piece of output comes whole, in order, in both forms.
+TEST(CliList, AListingOfManyFilesComesWholeInBothForms) {
+    test::TempDir dir;
+    std::vector<FileSpec> files;
+    for (int i = 0; i < 30000; ++i)
+        files.push_back({"maps\\a_longer_file_name_" + std::to_string(i) + ".txt", ""});
+    ASSERT_TRUE(test::MakeArchive(dir / "m.pak", {"maps"}, files));
+    test::CliResult plain = RunCli({"list", dir / "m.pak"});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 30000);
+    test::CliResult json = RunCli({"list", "--json", dir / "m.pak"});
+    EXPECT_EQ(json.code, 0) << json.err;
+    nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded());
+    ASSERT_EQ(parsed["files"].size(), 30000u);
+    EXPECT_EQ(parsed["files"][29999]["folder"], "maps");
 }
 
 TEST(CliList, JsonHasTheFixedShapeInTheTablesOrder) {
@@ -218,10 +262,11 @@ TEST(CliErrors, UsageErrorsExitTwoAndHelpExitsZero) {
         EXPECT_EQ(r.err.rfind("varnex-cli: ", 0), 0u) << r.err;
     }
     test::CliResult unknown = RunCli({"frobnicate", "x.pak"});
-    EXPECT_EQ(unknown.err.rfind("varnex-cli: frobnicate: unknown command; the commands are info, "
-                                "list, test, mkdir, rm, rename, mv, extract, add, diff, sync\n",
-                                0),
-              0u)
+    EXPECT_EQ(
+        unknown.err.rfind("varnex-cli: frobnicate: unknown command; the commands are info, "
+                          "list, test, mkdir, rm, rename, mv, extract, cat, add, diff, sync\n",
+                          0),
+        0u)
         << unknown.err;
     // A path that begins with '-' is taken for an option unless it follows "--": say which.
     test::CliResult option = RunCli({"mkdir", "x.pak", "-maps"});

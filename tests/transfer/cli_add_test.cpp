@@ -172,6 +172,44 @@ TEST(CliAdd, ARunThatImportsNothingMakesNoArchive) {
     }
 }
 
+// A file refused for its folder path (over 255 bytes) leaves no trace: not the folders made on
+// the way to it, and no archive when nothing else came.
+TEST(CliAdd, ARefusedPathLeavesNoFoldersMadeOnTheWay) {
+    TempDir dir;
+    const std::string deep = dir / ("src/" + std::string(100, 'a') + "/" + std::string(100, 'b') +
+                                    "/" + std::string(100, 'c'));
+    MakeDirs(deep);
+    WriteAll(deep + "/f.txt", "f");
+    const std::string fresh = dir / "fresh.pak", held = dir / "held.pak";
+    ASSERT_TRUE(MakeArchive(held, {}, {{"keep.txt", "k"}}));
+    for (const std::string& pak : {fresh, held}) {
+        SCOPED_TRACE(pak);
+        CliResult r = RunCli({"add", "-r", pak, dir / "src"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(deep + ": ERROR: Failed to insert new folder!"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "0 imported, 0 passed over, 1 failed\n");
+    }
+    EXPECT_FALSE(Exists(fresh));
+    EXPECT_EQ(ArchiveFolders(held), Names{});
+    EXPECT_EQ(ArchiveFilePaths(held), Names{"keep.txt"});
+}
+
+// What would take the archive past 4 GiB is refused before a byte is read; the files are sparse.
+TEST(CliAdd, AnAddPastTheFormatLimitIsRefusedBeforeAnyWork) {
+    TempDir dir;
+    MakeDirs(dir / "big");
+    for (const char* name : {"big/a.bin", "big/b.bin"}) {
+        WriteAll(dir / name, "");
+        ASSERT_EQ(truncate((dir / name).c_str(), off_t(5) << 29), 0);  // 2.5 GiB
+    }
+    CliResult r = RunCli({"add", "--level", "0", "-r", dir / "new.pak", dir / "big"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("the archive would pass its format's limit of 4 GiB"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(dir / "new.pak"));
+}
+
 TEST(CliAdd, NamesOfOneSpellingCollideAndExitOne) {
     TempDir dir;
     MakeDirs(dir / "c");

@@ -145,6 +145,69 @@ TEST_F(ImportTest, ImportingAgainFindsTheFoldersAndPassesFilesOver) {
     EXPECT_TRUE(observer.questions.empty());
 }
 
+struct NothingBroughtCase {
+    const char* label;
+    std::vector<std::string> disk;  // relative paths below "src"; a path ending in '/' a directory
+    bool recursive;
+    const char* into;  // nullptr: the root; else a tree node without a record
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+
+// Folders made on the way to what was refused or passed over leave no trace: a folder stays
+// when a file went into it or below it, or when its directory is empty.
+TEST(ImportNothing, AnImportThatBringsNothingCreatesNothing) {
+    const std::string deep = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
+                             std::string(100, 'c');  // "src\a\b\c" passes 255 bytes
+    const std::vector<NothingBroughtCase> cases = {
+        {"a file below a folder path too long", {deep + "/f.txt"}, true, nullptr, {}, {}},
+        {"sub-directories not taken", {"sub/f.txt", "sub2/"}, false, nullptr, {}, {}},
+        {"only a name the archive cannot hold", {"sub/" + kJapanese}, true, nullptr, {}, {}},
+        {"only a dot-file", {"sub/.hidden"}, true, nullptr, {}, {}},
+        {"into a new folder, nothing brought", {"sub/.hidden"}, true, "new\\place", {}, {}},
+        {"an empty directory is brought as an empty folder",
+         {"sub/empty/", "sub/" + kJapanese},
+         true,
+         nullptr,
+         {"src", "src\\sub", "src\\sub\\empty"},
+         {}},
+        {"beside a refused path, what was brought stays",
+         {deep + "/f.txt", "sub/ok.txt"},
+         true,
+         nullptr,
+         {"src", "src\\sub"},
+         {"src\\sub\\ok.txt"}},
+    };
+    for (const NothingBroughtCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        MakeDirs(dir / "src");
+        for (const std::string& path : c.disk) {
+            std::string full = dir / ("src/" + path);
+            if (full.back() == '/') {
+                MakeDirs(full);
+                continue;
+            }
+            MakeDirs(full.substr(0, full.rfind('/')));
+            WriteAll(full, "x");
+        }
+        Archive archive;
+        ImportTarget target;
+        ImportRequest request{{dir / "src"}, -1, c.into == nullptr, false, c.recursive};
+        if (c.into) {
+            target.folderIsImplicit = true;
+            target.folderPath = c.into;
+        }
+        RecordingObserver observer;
+        ImportEngine engine(archive, observer, Parallel());
+        ASSERT_TRUE(engine.ImportFiles(request, target));
+        EXPECT_EQ(Sorted(FolderNames(archive)), c.folders);
+        EXPECT_EQ(Sorted(FilePaths(archive)), c.files);
+        EXPECT_EQ(engine.Changed(), !c.folders.empty());
+        EXPECT_FALSE(archive.History().CanUndo() && c.folders.empty()) << "an empty undo step";
+    }
+}
+
 TEST_F(ImportTest, ReplacingKeepsTheEntrysSpelling) {
     FolderEntry* gfx = archive.InsertFolder("gfx");
     AddFile(archive, gfx, "readme.txt", "old");
@@ -331,6 +394,98 @@ TEST(ImportSizes, TheLargestFileTheFormatHoldsIsAccepted) {
     }
 }
 
+struct LimitCase {
+    const char* label;
+    uint32_t signature;
+    int level;
+    uint64_t size;  // of each disk file; sparse, so nothing of it is ever read
+    std::vector<std::string> names;
+    uint32_t held;  // stored bytes of "held.bin", which the archive holds already
+    bool replace;
+    bool refused;
+};
+
+// An import that certainly takes the archive past 4 GiB is refused before a file is loaded:
+// plain data by its size, compressed data by the least deflate can make of it (1 in 1032).
+TEST(ImportSizes, AnImportPastTheFormatLimitIsRefusedBeforeAnyWork) {
+    const uint64_t gib = uint64_t(1) << 30;
+    const uint32_t nearly = UINT32_MAX - (1u << 20);  // a mebibyte left
+    const std::vector<LimitCase> cases = {
+        {"plain, 2 x 2.5 GiB", SIGNATURE_DOCP, 0, gib * 5 / 2, {"a", "b"}, 0, false, true},
+        {"NORK, 2 x 2.5 GiB", SIGNATURE_NORK, -1, gib * 5 / 2, {"a", "b"}, 0, false, true},
+        {"compressed, 2 GiB with a MiB left",
+         SIGNATURE_DOCP,
+         -1,
+         2 * gib,
+         {"a"},
+         nearly,
+         false,
+         true},
+        {"plain, a MiB more with a MiB left",
+         SIGNATURE_DOCP,
+         0,
+         1u << 20,
+         {"a"},
+         nearly,
+         false,
+         true},
+        {"plain, small files that fit", SIGNATURE_DOCP, 0, 1000, {"a", "b"}, 0, false, false},
+        {"an existing entry passed over",
+         SIGNATURE_DOCP,
+         0,
+         1u << 20,
+         {"held.bin"},
+         nearly,
+         false,
+         false},
+        {"an existing entry replaced gives up its data",
+         SIGNATURE_DOCP,
+         0,
+         1u << 20,
+         {"held.bin"},
+         nearly,
+         true,
+         false},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        MakeDirs(dir / "src");
+        for (const std::string& name : c.names) {
+            WriteAll(dir / ("src/" + name), "");
+            ASSERT_EQ(truncate((dir / ("src/" + name)).c_str(), off_t(c.size)), 0);
+        }
+        Archive archive;
+        archive.signature = c.signature;
+        if (c.held) {
+            FileEntry* held = archive.InsertFolder("src")
+                                  ? archive.InsertFile("held.bin", archive.FindFolder("src"))
+                                  : nullptr;
+            ASSERT_NE(held, nullptr);
+            held->dataFile = archive.scratchFile;  // its bytes are never read here
+            held->storedSize = held->originalSize = c.held;
+        }
+        const std::vector<std::string> before = FilePaths(archive);
+        ImportRequest request{{dir / "src"}, c.level, true, c.replace, false, true};
+        RecordingObserver observer;
+        ImportEngine engine(archive, observer, Parallel());
+        if (!c.refused) {
+            EXPECT_TRUE(engine.ImportFiles(request, {})) << engine.LastError();
+            continue;
+        }
+        EXPECT_FALSE(engine.ImportFiles(request, {}));
+        EXPECT_EQ(engine.LastError().rfind("the archive would pass its format's limit of 4 GiB", 0),
+                  0u)
+            << engine.LastError();
+        EXPECT_TRUE(observer.stages.empty()) << "the import started";
+        EXPECT_EQ(observer.steps, 0u);
+        EXPECT_TRUE(observer.questions.empty());
+        EXPECT_FALSE(engine.Changed());
+        EXPECT_EQ(FilePaths(archive), before);
+        EXPECT_EQ(FolderNames(archive).size(), c.held ? 1u : 0u);
+    }
+}
+
 struct FailedFileCase {
     const char* label;
     std::string source;  // the disk file; empty when this machine cannot show the case
@@ -434,7 +589,8 @@ TEST(ImportFailures, WhatAWalkCannotReadIsAskedAboutWithItsReason) {
     WriteAll(walk + "/nosearch/f.txt", "f");
     chmod((walk + "/secret.txt").c_str(), 0600);
     chmod((walk + "/locked").c_str(), 0700);
-    chmod((walk + "/nosearch").c_str(), 0744);  // names can be listed, not looked at
+    // Names can be listed, not looked at: its folder, with nothing brought into it, goes again.
+    chmod((walk + "/nosearch").c_str(), 0744);
     std::string result = AsUnprivileged([&] {
         Archive archive;
         DetailObserver asked;
@@ -453,7 +609,7 @@ TEST(ImportFailures, WhatAWalkCannotReadIsAskedAboutWithItsReason) {
                           ERROR_LOAD_FILE + " " + walk + "/nosearch/f.txt" + denied +
                           ERROR_LOAD_FILE + " " + walk + "/secret.txt" + denied + ERROR_LOAD_FILE +
                           " " + walk + "/locked/inner.txt" + denied +
-                          "walk\nwalk\\nosearch\nwalk\\ok.txt=ok\n4 failed\n");
+                          "walk\nwalk\\ok.txt=ok\n4 failed\n");
 }
 
 TEST_F(ImportTest, AWalkCountsWhatItPassesOverByReasonAndNamesIt) {
