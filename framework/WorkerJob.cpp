@@ -37,8 +37,15 @@ void RunAfterJobs() {
     std::vector<AfterJob> due;
     due.swap(g_afterJobs);
     for (AfterJob& job : due) {
-        if (job.context)
-            QMetaObject::invokeMethod(job.context, std::move(job.then), Qt::QueuedConnection);
+        if (!job.context) continue;
+        QObject* context = job.context;
+        // Queued: a job may start before it runs, and then it waits for that one too.
+        QMetaObject::invokeMethod(
+            context,
+            [context, then = std::move(job.then)]() mutable {
+                CWorkerJob::AfterJobs(context, std::move(then));
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -123,8 +130,11 @@ bool CWorkerJob::Running() {
 }
 
 void CWorkerJob::AfterJobs(QObject* context, std::function<void()> then) {
+    if (g_running == 0) {
+        then();
+        return;
+    }
     g_afterJobs.push_back({context, std::move(then)});
-    if (g_running == 0) RunAfterJobs();
 }
 
 void CWorkerJob::CancelAll() {

@@ -62,8 +62,9 @@ class CWorkerJob : public QObject {
 
     /// True while some job's work runs (window thread only).
     [[nodiscard]] static bool Running();
-    /// Runs `then` on the window's thread once no job runs (queued at once when none runs now);
-    /// dropped when `context` goes first. For windows that must not read the document meanwhile.
+    /// Runs `then` on the window's thread when no job runs: now when none does, else once the
+    /// running job ended (queued; dropped when `context` goes first). For windows that must not
+    /// read the document meanwhile.
     static void AfterJobs(QObject* context, std::function<void()> then);
     /// The program is ending: the running job and all later ones count as cancelled and their
     /// questions are answered IDCANCEL without being shown (window thread).

@@ -58,7 +58,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // The dialog is modal: the drag source must not wait for it to end. A drop made while a
     // job owns the archive is taken up once it ended.
-    CWorkerJob::AfterJobs(this, [this, paths] { OnDropFiles(paths); });
+    QMetaObject::invokeMethod(
+        this, [this, paths] { CWorkerJob::AfterJobs(this, [this, paths] { OnDropFiles(paths); }); },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::RunImportDialog(const QStringList& dropped) {
