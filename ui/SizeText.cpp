@@ -1,7 +1,5 @@
 #include "ui/SizeText.h"
 
-#include <array>
-
 QLocale DisplayLocale() {
     const QLocale locale;
     return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
@@ -17,13 +15,14 @@ QString ByteCountText(std::uint64_t bytes) {
 
 QString SizeText(std::uint64_t bytes) {
     if (bytes < 1024) return ByteCountText(bytes);
-    static constexpr std::array<const char*, 3> kUnits = {"KB", "MB", "GB"};
+    // The unit is chosen by the exact count, then the number rounded, as varnex-cli --human does
+    // (QLocale::formattedDataSize would spell the first unit "kB").
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+    int unit = 0;
     double value = double(bytes) / 1024;
-    std::size_t unit = 0;
-    // Moves up once the rounded digit would read 1024.0 of a unit.
-    while (value >= 1023.95 && unit + 1 < kUnits.size()) {
-        value /= 1024;
+    while (unit < 3 && (bytes >> (10 * (unit + 2))) != 0) {
         ++unit;
+        value /= 1024;
     }
     return DisplayLocale().toString(value, 'f', 1) + QLatin1Char(' ') +
            QLatin1StringView(kUnits[unit]);
@@ -31,8 +30,7 @@ QString SizeText(std::uint64_t bytes) {
 
 QString WidestSizeText() {
     QString widest;
-    for (const std::uint64_t bytes :
-         {1023ULL, 1048575ULL - 52, 1073741823ULL - 53248, 0xffffffffULL}) {
+    for (const std::uint64_t bytes : {1023ULL, 1048575ULL, 1073741823ULL, 0xffffffffULL}) {
         const QString text = SizeText(bytes);
         if (text.size() > widest.size()) widest = text;
     }

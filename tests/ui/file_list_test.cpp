@@ -86,7 +86,7 @@ TEST_F(FileListTest, RowsShowTypeSizesRatioAndIconSortedByName) {
         {"g.old.trn", 1999, 1000, "Level Data", "2.0 KB", "50 %", "1,000 bytes", 0},
         {"H.Wav", 10, 10, "Microsoft Wave", "10 bytes", "0 %", "10 bytes", 2},
         {"i.ini", 1, 1, "Configuration File", "1 byte", "0 %", "1 byte", 4},
-        {"j.msh", 1048575, 1048524, "3D Mesh Data", "1.0 MB", "0 %", "1,023.9 KB", 5},
+        {"j.msh", 1048575, 1048524, "3D Mesh Data", "1,024.0 KB", "0 %", "1,023.9 KB", 5},
     };
     StartOn([](varnex::Archive&) {});
     // Inserted backwards: the rows come sorted whatever the list order.

@@ -37,7 +37,8 @@ TEST(StatusTextTest, CountsReadAsTabled) {
         {1126, "1.1 KB"},
         {65536, "64.0 KB"},
         {1048524, "1,023.9 KB"},
-        {1048525, "1.0 MB"},  // 1,023.95 KB would round to 1,024.0 KB
+        {1048575, "1,024.0 KB"},  // the unit by the exact count, as varnex-cli --human
+        {1048576, "1.0 MB"},
         {100431872, "95.8 MB"},
         {4294967295ULL, "4.0 GB"},
         {8589934590ULL, "8.0 GB"},  // past 4 GiB: no wrap
