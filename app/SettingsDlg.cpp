@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "framework/Prompts.h"
@@ -26,6 +27,44 @@ CSettingsDlg::CSettingsDlg(const CVarnexSettings& settings, QWidget* parent) : C
     m_viewChoice = settings.viewCommand.isEmpty() ? 0 : 1;
     m_viewCommand = settings.viewCommand;
     m_restoreWindow = settings.restoreWindow ? 1 : 0;
+    m_openWith = settings.openWith;
+    m_recentCommands = settings.recentCommands;
+    FillOpenWithList();
+}
+
+QWidget* CSettingsDlg::BuildOpenWithList() {
+    auto* group = new QGroupBox(QStringLiteral("Programs kept by Open With"), this);
+    m_openWithList = new QTreeWidget(group);
+    m_openWithList->setObjectName(QStringLiteral("openWithList"));
+    m_openWithList->setAccessibleName(QStringLiteral("Programs kept by Open With"));
+    m_openWithList->setHeaderLabels({QStringLiteral("Files"), QStringLiteral("Program")});
+    m_openWithList->setRootIsDecorated(false);
+    m_openWithList->setMinimumHeight(90);
+    m_removeButton = MakeButton("Re&move", "openWithRemove", group);
+    connect(m_removeButton, &QPushButton::clicked, this, &CSettingsDlg::OnRemoveOpenWith);
+    connect(m_openWithList, &QTreeWidget::currentItemChanged, this,
+            [this] { m_removeButton->setEnabled(m_openWithList->currentItem() != nullptr); });
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(m_openWithList, 1);
+    layout->addWidget(m_removeButton, 0, Qt::AlignTop);
+    return group;
+}
+
+void CSettingsDlg::FillOpenWithList() {
+    m_openWithList->clear();
+    for (const auto& [extension, command] : m_openWith) {
+        auto* item =
+            new QTreeWidgetItem(m_openWithList, {QStringLiteral(".") + extension, command});
+        item->setData(0, Qt::UserRole, extension);
+    }
+    m_removeButton->setEnabled(false);
+}
+
+void CSettingsDlg::OnRemoveOpenWith() {
+    const QTreeWidgetItem* item = m_openWithList->currentItem();
+    if (item == nullptr) return;
+    m_openWith.erase(item->data(0, Qt::UserRole).toString());
+    FillOpenWithList();
 }
 
 void CSettingsDlg::BuildControls() {
@@ -35,7 +74,8 @@ void CSettingsDlg::BuildControls() {
     FillCompressionChoices(m_compressionCombo);
     auto* compressionLabel = new QLabel(QStringLiteral("Import &compression:"), this);
     compressionLabel->setBuddy(m_compressionCombo);
-    m_confirmBox = MakeCheck("&Ask before deleting files or folders", "confirmDeleteBox", this);
+    m_confirmBox =
+        MakeCheck("&Ask before deleting a folder or more than one file", "confirmDeleteBox", this);
     m_restoreBox = MakeCheck("&Reopen the window as it was left (size, panes, columns, view style)",
                              "restoreWindowBox", this);
 
@@ -70,13 +110,15 @@ void CSettingsDlg::BuildControls() {
     left->addLayout(compression);
     left->addWidget(m_confirmBox);
     left->addWidget(view);
+    QWidget* openWith = BuildOpenWithList();
+    left->addWidget(openWith);
     left->addWidget(m_restoreBox);
     left->addStretch(1);
     auto* outer = new QHBoxLayout(this);
     outer->addLayout(left, 1);
     outer->addWidget(buttons, 0, Qt::AlignTop);
     ChainTabOrder({m_compressionCombo, m_confirmBox, m_viewButtons[0], m_viewButtons[1],
-                   m_commandEdit, m_restoreBox, ok, cancel});
+                   m_commandEdit, m_openWithList, m_removeButton, m_restoreBox, ok, cancel});
 }
 
 void CSettingsDlg::DoDataExchange(CDataExchange* dx) {
@@ -113,5 +155,7 @@ CVarnexSettings CSettingsDlg::Result() const {
     settings.confirmDelete = m_confirmDelete != 0;
     settings.viewCommand = m_viewChoice == 1 ? m_viewCommand.trimmed() : QString();
     settings.restoreWindow = m_restoreWindow != 0;
+    settings.openWith = m_openWith;
+    settings.recentCommands = m_recentCommands;
     return settings;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // "Settings": the compression the import dialog starts with, whether deleting asks first, the
-// program View runs (the desktop's choice or a command line), and whether the window reopens as
-// it was left. The dialog only exchanges the values; its caller loads and stores them.
+// program View runs (the desktop's choice or a command line), the programs Open With keeps per
+// extension (which can be removed), and whether the window reopens as it was left. The dialog only
+// exchanges the values; its caller loads and stores them.
 #include <QString>
 
+#include <map>
 #include <vector>
 
 #include "app/VarnexSettings.h"
@@ -12,7 +14,9 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QTreeWidget;
 
 class CSettingsDlg : public CDialog {
     Q_OBJECT
@@ -32,12 +36,20 @@ class CSettingsDlg : public CDialog {
     int m_viewChoice = 0;     ///< 0: the desktop's choice, 1: the command
     QString m_viewCommand;
     int m_restoreWindow = 1;  ///< 0 or 1
+    std::map<QString, QString> m_openWith;  ///< Open With's kept programs, as the list shows
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;
 
   private:
     void BuildControls();
+    [[nodiscard]] QWidget* BuildOpenWithList();
+    void FillOpenWithList();
+    void OnRemoveOpenWith();
+
+    QStringList m_recentCommands;  ///< passed through unchanged
+    QTreeWidget* m_openWithList;
+    QPushButton* m_removeButton;
 
     QComboBox* m_compressionCombo;
     QCheckBox* m_confirmBox;

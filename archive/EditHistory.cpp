@@ -1,6 +1,7 @@
 #include "archive/EditHistory.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <unordered_set>
 #include <variant>
@@ -117,6 +118,19 @@ void EditHistory::Begin(std::string name) {
     if (depth_++ > 0 || !Enabled()) return;
     open_ = std::make_unique<Step>();
     open_->name = std::move(name);
+}
+
+bool EditHistory::JoinLastTwo(std::string name) {
+    if (depth_ > 0 || undo_.size() < 2) return false;
+    Step& below = *undo_[undo_.size() - 2];
+    if (savedId_ == below.id) return false;
+    std::unique_ptr<Step> top = std::move(undo_.back());
+    undo_.pop_back();
+    below.changes.insert(below.changes.end(), std::make_move_iterator(top->changes.begin()),
+                         std::make_move_iterator(top->changes.end()));
+    below.name = std::move(name);
+    if (savedId_ == top->id) savedId_ = below.id;
+    return true;
 }
 
 void EditHistory::Rename(std::string name) {

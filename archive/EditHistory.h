@@ -66,6 +66,10 @@ class EditHistory {
     [[nodiscard]] size_t Limit() const { return limit_; }
     /// Sets the limit, dropping the oldest steps beyond it; not while a step is open.
     void SetLimit(size_t limit);
+    /// Makes the last step part of the one before it, named `name` (UTF-8): an insert and the name
+    /// then typed undo as one. False, changing nothing, while a step is open, with fewer than two
+    /// steps, or when the state between them is the saved one.
+    bool JoinLastTwo(std::string name);
     /// Forgets every step and frees what only they held; the present state counts as saved.
     void Clear();
     /// True when changes are recorded (a limit above 0).

@@ -17,6 +17,7 @@
 
 CDocument::CDocument() {
     OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnUpdateCommand(ID_FILE_SAVE, [this](CCmdUI* ui) { ui->Enable(IsModified()); });
     OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
 }
@@ -51,6 +52,7 @@ bool CDocument::IsModified() {
 
 void CDocument::SetModifiedFlag(bool modified) {
     m_bModified = modified;
+    if (CFrameWnd* frame = GetFrame()) frame->setWindowModified(modified);
 }
 
 void CDocument::AddView(CView* view) {

@@ -207,11 +207,11 @@ void CFrameWnd::CreateStatusBar(std::span<const int> indicators) {
     m_indicatorPanes.clear();
     for (const int id : indicators) {
         if (id == 0) continue;  // the separator is the message pane
-        const QString text = AfxLoadString(id);
-        auto* pane = new QLabel(text, bar);
+        // The string is only the pane's width: until the frame counts something it shows nothing.
+        auto* pane = new QLabel(bar);
         pane->setObjectName(QStringLiteral("indicator%1").arg(id));
         pane->setAlignment(Qt::AlignCenter);
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(AfxLoadString(id)) + 8);
         bar->addPermanentWidget(pane);
         m_indicatorPanes.push_back(pane);
     }
@@ -239,9 +239,13 @@ void CFrameWnd::RegisterControlBar(int id, QWidget* bar) {
 }
 
 void CFrameWnd::OnUpdateFrameTitle() {
-    const CDocument* document = GetActiveDocument();
+    CDocument* document = GetActiveDocument();
     const QString app = AfxGetAppName();
-    setWindowTitle(document != nullptr ? app + QStringLiteral(" - ") + document->GetTitle() : app);
+    // "[*]" is where Qt shows the unsaved-changes mark while the window is marked modified.
+    setWindowTitle(document != nullptr
+                       ? app + QStringLiteral(" - ") + document->GetTitle() + QStringLiteral("[*]")
+                       : app);
+    setWindowModified(document != nullptr && document->IsModified());
 }
 
 bool CFrameWnd::OnClose() {

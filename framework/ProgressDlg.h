@@ -1,16 +1,16 @@
-// The progress window of long operations (save, import, export): a stage line, an action line
-// and a continuous bar with a 32-bit range. While it exists the other windows take no input and
-// no command can start. Work on a worker thread reports through CWorkerJob, which shows it here
-// with Refresh; work on the window's thread keeps every window painting through PumpMessages.
+// The progress window of long operations (save, import, export, test): a stage line, an action
+// line and a continuous bar with a 32-bit range. While it exists the other windows take no input
+// and no command can start. The work runs on a worker in a CWorkerJob (see WorkerJob.h), which
+// reports stages, actions and steps; the window's thread shows them with Refresh from its own
+// running event loop:
 //   CProgressDlg dlg;
-//   if (!dlg.Create()) ...;              // over the main window
-//   dlg.SetStage("Saving archive", n);
-//   dlg.PumpMessages();
-//   for (...) { dlg.m_action = ...; dlg.PumpMessages(); work(); dlg.StepIt(); dlg.PumpMessages(); }
+//   if (!dlg.Create(parent)) ...;
+//   CWorkerJob job(dlg);
+//   job.Run([&] { job.SetStage("Saving archive", n); for (...) { job.SetAction(...); ... } });
 //   dlg.DestroyWindow();                 // also on failure paths
 // An operation that can stop between items calls EnableCancel and polls IsCancelled.
-// PumpMessages is throttled (about 30 times a second at most), so thousands of items are not
-// slowed by their progress display.
+// PumpMessages (throttled, about 30 times a second at most) remains for a short piece of work
+// that must stay on the window's thread; no long operation runs that way.
 #pragma once
 
 #include <QPointer>

@@ -3,8 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <memory>
 
@@ -13,6 +18,7 @@
 #include "framework/StringTable.h"
 #include "framework/WinApp.h"
 #include "framework/WorkerJob.h"
+#include "framework/WrapLabel.h"
 
 namespace {
 
@@ -90,19 +96,38 @@ QString RunFileDialog(QFileDialog& dialog, const QStringList& filters) {
     return dialog.selectedFiles().value(0);
 }
 
-// A label wraps only where a line may break, so a long name would run past the box's edge. A
-// zero-width space after each character of a long unbroken run lets it wrap anywhere.
-QString WrappableText(const QString& text) {
-    constexpr int kLongRun = 24;
-    QString out;
-    out.reserve(text.size() + text.size() / 2);
-    int run = 0;
-    for (const QChar c : text) {
-        out += c;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongRun && !c.isHighSurrogate()) out += QChar(0x200B);
+// Ctrl+C copies the box's text as it was given (Qt's box does so on Windows only).
+class CCopyText : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box == nullptr || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        QGuiApplication::clipboard()->setText(box->text());
+        return true;
     }
-    return out;
+};
+
+// A label wraps only between words, so a long path would run past the box's edge: the text is
+// shown by a label that also breaks inside a run too long for a line. The box's own label keeps
+// the text, hidden, for what the box tells accessibility clients.
+void ShowWrappingAnywhere(QMessageBox& box) {
+    box.installEventFilter(new CCopyText(&box));
+    auto* own = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (own == nullptr || box.layout() == nullptr) return;
+    auto* label = new CWrapLabel(own->text(), &box);
+    label->setObjectName(QStringLiteral("messageText"));
+    label->setAlignment(own->alignment());
+    label->setContentsMargins(own->contentsMargins());
+    label->setAccessibleName(own->text());
+    if (box.layout()->replaceWidget(own, label) == nullptr) {
+        delete label;
+        return;
+    }
+    own->hide();
 }
 
 // The answer while the program ends, shown or not: Cancel where the box offers it, else No, so
@@ -118,8 +143,9 @@ int EndingAnswer(unsigned type) {
 
 std::unique_ptr<QMessageBox> NewMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, unsigned type) {
-    auto box = std::make_unique<QMessageBox>(IconOf(type), caption, WrappableText(text),
-                                             QMessageBox::NoButton, parent);
+    auto box =
+        std::make_unique<QMessageBox>(IconOf(type), caption, text, QMessageBox::NoButton, parent);
+    ShowWrappingAnywhere(*box);
     box->setObjectName(QStringLiteral("messageBox"));
     const QList<QMessageBox::StandardButton> buttons = ButtonsOf(type);
     for (QMessageBox::StandardButton button : buttons) box->addButton(button);

@@ -173,6 +173,12 @@ int CWinApp::GetProfileInt(const QString& section, const QString& entry, int fal
     return ok ? value : fallback;
 }
 
+QStringList CWinApp::GetProfileEntries(const QString& section) const {
+    auto settings = OpenProfile();
+    settings->beginGroup(section);
+    return settings->childKeys();
+}
+
 bool CWinApp::WriteProfileString(const QString& section, const QString& entry,
                                  const QString& value) {
     auto settings = OpenProfile();

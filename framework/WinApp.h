@@ -86,6 +86,8 @@ class CWinApp : public CCmdTarget {
     [[nodiscard]] int GetProfileInt(const QString& section, const QString& entry,
                                     int fallback) const;
     /// Writes a profile text; false when the store cannot be written.
+    /// The entries `section` holds.
+    [[nodiscard]] QStringList GetProfileEntries(const QString& section) const;
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
     /// Writes a profile number; false when the store cannot be written.
     bool WriteProfileInt(const QString& section, const QString& entry, int value);

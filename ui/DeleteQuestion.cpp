@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "archive/FolderTree.h"
 #include "framework/Prompts.h"
+#include "ui/SizeText.h"
 #include "ui/StatusCounts.h"
 
 namespace {
@@ -36,12 +37,9 @@ std::size_t CountFilesBelow(const varnex::Archive& archive, const varnex::Folder
 }  // namespace
 
 bool ConfirmDeleteFiles(const std::vector<const varnex::FileEntry*>& files) {
-    if (files.empty()) return true;
-    const QString question =
-        files.size() == 1 ? QStringLiteral("Delete %1?")
-                                .arg(QuotedNameText({files[0]->name, files[0]->nameLength}))
-                          : QStringLiteral("Delete %1 files?").arg(FormatNumber(files.size()));
-    return Ask(question);
+    // One file is easily put back with Undo; more are easily chosen by mistake.
+    if (files.size() <= 1) return true;
+    return Ask(QStringLiteral("Delete %1 files?").arg(CountText(files.size())));
 }
 
 bool ConfirmDeleteFolder(const varnex::Archive& archive, const varnex::FolderNode& node) {
@@ -53,5 +51,5 @@ bool ConfirmDeleteFolder(const varnex::Archive& archive, const varnex::FolderNod
     }
     return Ask(QStringLiteral("Delete the folder %1 and everything in it (%2)?")
                    .arg(folder, files == 1 ? QStringLiteral("1 file")
-                                           : QStringLiteral("%1 files").arg(FormatNumber(files))));
+                                           : QStringLiteral("%1 files").arg(CountText(files))));
 }

@@ -1,5 +1,6 @@
 #include "ui/DragData.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
@@ -47,17 +48,51 @@ void ReportLater(const varnex::ExportEngine& engine) {
     QTimer::singleShot(0, [text] { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); });
 }
 
+// The copies of drags that are over: a drop target may still read them for a while after the
+// drop, so they go when the next drag begins (the rest with the private directory at exit).
+std::vector<std::string>& FinishedCopies() {
+    static std::vector<std::string> directories;
+    return directories;
+}
+
+void RemoveFinishedCopies() {
+    for (const std::string& directory : FinishedCopies()) {
+        QDir(QFile::decodeName(directory.c_str())).removeRecursively();
+    }
+    FinishedCopies().clear();
+}
+
 }  // namespace
+
+QStringList DroppedDiskPaths(const QMimeData* data, const varnex::Archive* own) {
+    const auto* entries = qobject_cast<const CArchiveDragData*>(data);
+    if (entries != nullptr && entries->Source() == own) return {};
+    if (data == nullptr || !data->hasUrls()) return {};
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
 
 const QString CArchiveDragData::kEntriesFormat =
     QStringLiteral("application/x-varnex-archive-entries");
 
 CArchiveDragData::CArchiveDragData(varnex::Archive& archive,
                                    std::vector<const varnex::FileEntry*> files)
-    : m_archive(archive), m_files(std::move(files)) {}
+    : m_archive(archive), m_files(std::move(files)) {
+    RemoveFinishedCopies();
+}
 
 CArchiveDragData::CArchiveDragData(varnex::Archive& archive, std::string folderPath)
-    : m_archive(archive), m_folderPath(std::move(folderPath)), m_isFolder(true) {}
+    : m_archive(archive), m_folderPath(std::move(folderPath)), m_isFolder(true) {
+    RemoveFinishedCopies();
+}
+
+CArchiveDragData::~CArchiveDragData() {
+    if (!m_directory.empty()) FinishedCopies().push_back(m_directory);
+}
 
 QStringList CArchiveDragData::formats() const {
     return {kEntriesFormat, kUriListFormat};

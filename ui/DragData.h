@@ -2,7 +2,8 @@
 // What a drag of list rows or of a tree folder carries. Inside the window it names the entries,
 // so that a drop onto a folder of the tree moves them. Towards other programs it offers
 // text/uri-list, and only when a drop target asks for that are the entries extracted, by the
-// export engine's rules, into a fresh sub-directory of the private temporary directory.
+// export engine's rules, into a fresh sub-directory of the private temporary directory. That
+// copy outlives the drag (the target may still be copying from it) until the next drag begins.
 #include <QByteArray>
 #include <QMimeData>
 #include <QStringList>
@@ -14,6 +15,11 @@ namespace varnex {
 class Archive;
 struct FileEntry;
 }  // namespace varnex
+
+/// The local paths a drag carries (files and directories from the file manager or another
+/// window); empty when it carries anything else or `own`'s entries, which are moved, never
+/// extracted and imported again.
+[[nodiscard]] QStringList DroppedDiskPaths(const QMimeData* data, const varnex::Archive* own);
 
 class CArchiveDragData : public QMimeData {
     Q_OBJECT
@@ -27,6 +33,8 @@ class CArchiveDragData : public QMimeData {
     CArchiveDragData(varnex::Archive& archive, std::vector<const varnex::FileEntry*> files);
     /// A drag of the folder at `folderPath` (a record or an implied level) with all below it.
     CArchiveDragData(varnex::Archive& archive, std::string folderPath);
+    /// Leaves the extracted copy for the next drag to remove.
+    ~CArchiveDragData() override;
 
     /// The archive the entries belong to.
     [[nodiscard]] const varnex::Archive* Source() const { return &m_archive; }

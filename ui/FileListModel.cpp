@@ -13,6 +13,7 @@
 #include "archive/FileTypeTable.h"
 #include "archive/NameRules.h"
 #include "ui/Artwork.h"
+#include "ui/SizeText.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ int CompareTies(const varnex::FileEntry* a, const varnex::FileEntry* b) {
 template <typename T>
 int Compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-QString SizeText(std::uint32_t size) {
-    return QString::fromStdString(varnex::FormatSize(size));
 }
 
 // The bundled drawing, else the style's stand-in.
@@ -291,6 +288,11 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && index.column() >= SizeColumn) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    if (role == Qt::ToolTipRole &&
+        (index.column() == SizeColumn || index.column() == PackedColumn)) {
+        return ByteCountText(index.column() == SizeColumn ? row.file->originalSize
+                                                          : row.file->storedSize);
     }
     return {};
 }

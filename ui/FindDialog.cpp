@@ -19,6 +19,7 @@
 #include "archive/FileTypeTable.h"
 #include "framework/WorkerJob.h"
 #include "ui/FindResultsModel.h"
+#include "ui/SizeText.h"
 #include "ui/StatusCounts.h"
 
 namespace {
@@ -99,8 +100,7 @@ void CFindDialog::BuildControls() {
     m_results->header()->resizeSection(CFindResultsModel::NameColumn, 160);
     m_results->header()->resizeSection(CFindResultsModel::FolderColumn, 200);
     // A size column holds the widest size there is, with the margins a cell keeps.
-    const int sizeWidth = m_results->fontMetrics().horizontalAdvance(
-                              QString::fromStdString(varnex::FormatSize(0xffffffffu))) +
+    const int sizeWidth = m_results->fontMetrics().horizontalAdvance(WidestSizeText()) +
                           3 * m_results->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
     m_results->header()->resizeSection(CFindResultsModel::SizeColumn, sizeWidth);
     m_results->header()->resizeSection(CFindResultsModel::PackedColumn, sizeWidth);
@@ -202,7 +202,7 @@ void CFindDialog::Finished(unsigned generation, std::vector<std::uint32_t> found
     m_searching = false;
     const auto count = found.size();
     m_model->SetResults(std::move(snapshot), std::move(found), column, order);
-    m_status->setText(m_notice.isEmpty() ? QStringLiteral("%1 Files found").arg(FormatNumber(count))
+    m_status->setText(m_notice.isEmpty() ? QStringLiteral("%1 Files found").arg(CountText(count))
                                          : m_notice);
     m_notice.clear();
     emit SearchDone();

@@ -5,6 +5,7 @@
 
 #include "app/NameText.h"
 #include "archive/FileTypeTable.h"
+#include "ui/SizeText.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ QVariant CFindResultsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() >= SizeColumn) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
+    if (role == Qt::ToolTipRole && index.column() >= SizeColumn) {
+        return ByteCountText(index.column() == SizeColumn ? entry->size : entry->packed);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case NameColumn:
@@ -112,9 +116,9 @@ QVariant CFindResultsModel::data(const QModelIndex& index, int role) const {
             return folder.empty() ? QStringLiteral("[Root]") : NameText(folder);
         }
         case SizeColumn:
-            return QString::fromStdString(varnex::FormatSize(entry->size));
+            return SizeText(entry->size);
         case PackedColumn:
-            return QString::fromStdString(varnex::FormatSize(entry->packed));
+            return SizeText(entry->packed);
         default:
             return {};
     }

@@ -2,8 +2,10 @@
 // run of the import engine under the progress window, and the views updated once at its end.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
-#include <QUrl>
+
+#include <algorithm>
 
 #include "app/VarnexDoc.h"
 #include "app/VarnexSettings.h"
@@ -21,23 +23,6 @@
 #include "ui/MainFrame.h"
 #include "ui/VarnexView.h"
 
-namespace {
-
-// The local paths a drag carries; empty when it carries anything else.
-QStringList DroppedPaths(const QMimeData* data) {
-    QStringList paths;
-    // The window's own entries dragged back onto it are never extracted and imported again.
-    if (qobject_cast<const CArchiveDragData*>(data) != nullptr) return paths;
-    if (data == nullptr || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) return {};
-        paths << url.toLocalFile();
-    }
-    return paths;
-}
-
-}  // namespace
-
 void CMainFrame::OnImport() {
     RunImportDialog({});
 }
@@ -46,6 +31,11 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
     activateWindow();
     raise();
     RunImportDialog(paths);
+}
+
+QStringList CMainFrame::DroppedPaths(const QMimeData* data) const {
+    const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
+    return DroppedDiskPaths(data, doc != nullptr ? &doc->archive : nullptr);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -68,6 +58,11 @@ void CMainFrame::RunImportDialog(const QStringList& dropped) {
     if (doc == nullptr) return;
     CImportDlg dlg(this);
     dlg.m_dropped = dropped;
+    // A dropped directory brings what it holds.
+    if (std::any_of(dropped.begin(), dropped.end(),
+                    [](const QString& path) { return QFileInfo(path).isDir(); })) {
+        dlg.m_includeSubfolders = 1;
+    }
     dlg.m_compression = CompressionChoiceOf(CVarnexSettings::Current().compressionLevel);
     if (doc->selectedFolder != nullptr) dlg.m_target = 1;
     // A "NORK" archive is never compressed, however the dialog was opened.

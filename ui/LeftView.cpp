@@ -9,6 +9,7 @@
 #include "app/NameText.h"
 #include "app/VarnexDoc.h"
 #include "archive/ArchiveEdits.h"
+#include "archive/EditHistory.h"
 #include "archive/FolderTree.h"
 #include "archive/NameRules.h"
 #include "framework/FrameWnd.h"
@@ -21,6 +22,7 @@
 #include "ui/LabelEdit.h"
 #include "ui/MainFrame.h"
 #include "ui/MoveDlg.h"
+#include "ui/SmallDragView.h"
 #include "ui/VarnexView.h"
 
 namespace {
@@ -52,7 +54,8 @@ std::string ChildPath(const std::string& parent, std::string_view name) {
 
 }  // namespace
 
-CLeftView::CLeftView() : m_tree(new QTreeView(this)), m_model(new CFolderTreeModel(this)) {
+CLeftView::CLeftView()
+    : m_tree(new CSmallDragView<QTreeView>(this)), m_model(new CFolderTreeModel(this)) {
     setObjectName(QStringLiteral("leftPane"));
     m_tree->setObjectName(QStringLiteral("folderTree"));
     m_tree->setAccessibleName(QStringLiteral("Folders"));
@@ -272,6 +275,8 @@ void CLeftView::OnInsertFolder() {
         return;
     }
     if (doc->archive.InsertFolder(path.c_str()) == nullptr) return;
+    m_newFolder = path;
+    m_newFolderSteps = doc->archive.History().UndoCount();
     Changed(path, true);
     m_tree->setFocus(Qt::OtherFocusReason);
     m_tree->edit(m_tree->selectionModel()->currentIndex());
@@ -345,6 +350,12 @@ bool CLeftView::OnEndLabelEdit(const varnex::FolderNode* node, const QString& te
         return false;
     }
     const std::string newPath = ChildPath(node->Parent()->Path(), name);
+    // The first name of a folder just inserted: one undo step makes it and names it.
+    varnex::EditHistory& history = doc->archive.History();
+    if (oldPath == m_newFolder && history.UndoCount() == m_newFolderSteps + 1) {
+        (void)history.JoinLastTwo(varnex::StepName("New Folder", 1, name, ""));
+    }
+    m_newFolder.clear();
     doc->SetModifiedFlag(true);
     // The tree is remade once the label editor is closed: it still belongs to the old items.
     QMetaObject::invokeMethod(
@@ -383,32 +394,63 @@ bool CLeftView::MoveFolderTo(const std::string& path, const std::string& target)
     return true;
 }
 
+const varnex::FolderNode* CLeftView::DropFolder(QDropEvent* event, Qt::DropAction action,
+                                                const std::string* refused) {
+    event->setDropAction(action);
+    if (event->type() == QEvent::DragEnter) {
+        event->accept();
+        return nullptr;
+    }
+    const varnex::FolderNode* node = m_model->NodeAt(m_tree->indexAt(event->position().toPoint()));
+    if (node == nullptr ||
+        (refused != nullptr && varnex::IsFolderOrBelow(node->Path(), *refused))) {
+        m_model->SetDropTarget(nullptr);
+        event->ignore();
+        return nullptr;
+    }
+    event->accept();
+    const bool dropped = event->type() == QEvent::Drop;
+    m_model->SetDropTarget(dropped ? nullptr : node);
+    return dropped ? node : nullptr;
+}
+
+bool CLeftView::OnDropPaths(QDropEvent* event, const QStringList& paths) {
+    const varnex::FolderNode* node = DropFolder(event, Qt::CopyAction, nullptr);
+    if (node == nullptr) return true;
+    // Into the folder dropped onto: it becomes the selected one, which the import dialog takes
+    // as its target. The dialog is modal: the drag source must not wait for it to end.
+    const std::string target = node->Path();
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, paths] {
+            SelectFolderPath(target);
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
+                frame->OnDropFiles(paths);
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 bool CLeftView::OnDragEvent(QDropEvent* event) {
     const auto* data = qobject_cast<const CArchiveDragData*>(event->mimeData());
     CVarnexDoc* doc = GetVarnexDoc();
-    // Only this window's own entries are taken; files from elsewhere go on to the main
-    // window, which imports them.
+    // Files and folders from the file manager or another window are imported into the folder
+    // they are dropped onto.
+    if (doc != nullptr) {
+        const QStringList paths = DroppedDiskPaths(event->mimeData(), &doc->archive);
+        if (!paths.isEmpty()) return OnDropPaths(event, paths);
+    }
+    // Otherwise only this window's own entries are taken, and moved.
     if (data == nullptr || doc == nullptr || data->Source() != &doc->archive ||
         !(event->possibleActions() & Qt::MoveAction)) {
         event->ignore();
         return data != nullptr;
     }
-    event->setDropAction(Qt::MoveAction);
-    if (event->type() == QEvent::DragEnter) {
-        event->accept();
-        return true;
-    }
-    const varnex::FolderNode* node = m_model->NodeAt(m_tree->indexAt(event->position().toPoint()));
     // Not onto the dragged folder itself or a folder below it.
-    if (node == nullptr ||
-        (data->IsFolder() && varnex::IsFolderOrBelow(node->Path(), data->FolderPath()))) {
-        m_model->SetDropTarget(nullptr);
-        event->ignore();
-        return true;
-    }
-    event->accept();
-    m_model->SetDropTarget(event->type() == QEvent::Drop ? nullptr : node);
-    if (event->type() != QEvent::Drop) return true;
+    const varnex::FolderNode* node =
+        DropFolder(event, Qt::MoveAction, data->IsFolder() ? &data->FolderPath() : nullptr);
+    if (node == nullptr) return true;
     // The move waits until the drag is over: the dragging view still works on its rows.
     const std::string target = node->Path();
     if (data->IsFolder()) {

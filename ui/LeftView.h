@@ -3,6 +3,7 @@
 // folder the document's selected folder and the file list shows its files. The folder
 // commands (insert, rename, delete, each with everything below) work on the selected item.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -69,6 +70,12 @@ class CLeftView : public CView {
     void OnDeleteFolder();
     void OnMoveFolder();
     bool OnDragEvent(QDropEvent* event);
+    /// Accepts a drag with `action` over a folder of the tree, highlighted while the drag hovers,
+    /// except over `refused` and the folders below it. Returns the folder a drop landed on;
+    /// none while the drag only hovers or where it is not taken.
+    const varnex::FolderNode* DropFolder(QDropEvent* event, Qt::DropAction action,
+                                         const std::string* refused);
+    bool OnDropPaths(QDropEvent* event, const QStringList& paths);
     bool OnEndLabelEdit(const varnex::FolderNode* node, const QString& text);
     [[nodiscard]] QString ClashOf(const std::string& path) const;
     void Changed(const std::string& select, bool countsChanged);
@@ -76,4 +83,7 @@ class CLeftView : public CView {
     QTreeView* m_tree;
     CFolderTreeModel* m_model;
     bool m_rebuilding = false;
+    /// The folder Insert Folder just made and the undo steps after it: naming it joins that step.
+    std::string m_newFolder;
+    std::size_t m_newFolderSteps = 0;
 };

@@ -18,6 +18,7 @@
 #include "ui/LeftView.h"
 #include "ui/PaneSplitter.h"
 #include "ui/PreviewPane.h"
+#include "ui/SizeText.h"
 #include "ui/StatusCounts.h"
 #include "ui/ToolBar.h"
 #include "ui/VarnexView.h"
@@ -267,6 +268,10 @@ void CMainFrame::OnUpdateStatus() {
     SetPaneText(1, FormatFiles(counts.files));
     SetPaneText(2, FormatFolders(counts.folders));
     SetPaneText(3, FormatBytes(counts.bytes));
+    const QString bytesPane = QStringLiteral("indicator%1").arg(ID_INDICATOR_BYTES);
+    if (auto* pane = statusBar()->findChild<QLabel*>(bytesPane)) {
+        pane->setToolTip(ByteCountText(counts.bytes));  // the exact count behind the rounded one
+    }
 }
 
 void CMainFrame::OnUpdateViewSelectedFile(CCmdUI* ui) {

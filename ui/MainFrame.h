@@ -17,6 +17,7 @@ struct ImportRequest;
 }  // namespace varnex
 
 class QLabel;
+class QMimeData;
 class CFindDialog;
 
 class QSplitter;
@@ -116,6 +117,8 @@ class CMainFrame : public CFrameWnd {
     void AddListStatus();
     void OnSelectAllFiles();
     void RunImportDialog(const QStringList& dropped);
+    /// The disk paths a drag onto this window carries; empty when it carries anything else.
+    [[nodiscard]] QStringList DroppedPaths(const QMimeData* data) const;
     bool RunExport(varnex::ExportScope scope, const QString& targetDir, bool useFolderNames,
                    bool overwriteExisting, const QString& fileType);
 

@@ -1,6 +1,7 @@
 #include "ui/OpenWithDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,12 +35,17 @@ COpenWithDlg::COpenWithDlg(const QString& name, const QString& extension, QWidge
     auto* label = new QLabel(QStringLiteral("Open \"%1\" with this &program:").arg(name), this);
     label->setObjectName(QStringLiteral("openWithLabel"));
     label->setTextFormat(Qt::PlainText);
-    m_commandEdit = new QLineEdit(this);
+    // Typed, or taken from the recent command lines in its list.
+    m_commandCombo = new QComboBox(this);
+    m_commandCombo->setObjectName(QStringLiteral("openWithRecent"));
+    m_commandCombo->setEditable(true);
+    m_commandCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_commandCombo->setMinimumWidth(360);
+    m_commandEdit = m_commandCombo->lineEdit();
     m_commandEdit->setObjectName(QStringLiteral("openWithCommand"));
     m_commandEdit->setAccessibleName(QStringLiteral("Program"));
     m_commandEdit->setPlaceholderText(QStringLiteral("program and arguments; %f is the file"));
-    m_commandEdit->setMinimumWidth(360);
-    label->setBuddy(m_commandEdit);
+    label->setBuddy(m_commandCombo);
     m_browseButton = MakeButton("&Browse...", "openWithBrowse", this);
     connect(m_browseButton, &QPushButton::clicked, this, &COpenWithDlg::OnBrowse);
     const QString always =
@@ -61,7 +67,7 @@ COpenWithDlg::COpenWithDlg(const QString& name, const QString& extension, QWidge
     });
 
     auto* field = new QHBoxLayout;
-    field->addWidget(m_commandEdit, 1);
+    field->addWidget(m_commandCombo, 1);
     field->addWidget(m_browseButton);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
@@ -82,6 +88,7 @@ void COpenWithDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 bool COpenWithDlg::OnInitDialog() {
+    m_commandCombo->addItems(m_recent);  // before the fields are filled: it sets the text
     CDialog::OnInitDialog();
     m_commandEdit->setFocus();
     m_commandEdit->selectAll();

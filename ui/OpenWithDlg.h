@@ -1,11 +1,13 @@
 #pragma once
 // "Open With": the program to open one file with, typed as a command line (or chosen with
-// Browse), and whether to keep it for every file of that extension.
+// Browse, or among the recent ones), and whether to keep it for every file of that extension.
 #include <QString>
+#include <QStringList>
 
 #include "framework/Dialog.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -18,6 +20,8 @@ class COpenWithDlg : public CDialog {
 
     /// The command line: a program and its arguments, "%f" standing for the file.
     QString m_command;
+    /// The command lines run before, offered in the command field's list.
+    QStringList m_recent;
     /// 1 when the program is to be kept for the extension.
     int m_always = 0;
     /// True when the user chose to pick the program in the desktop's own chooser instead.
@@ -32,6 +36,7 @@ class COpenWithDlg : public CDialog {
   private:
     void OnBrowse();
 
+    QComboBox* m_commandCombo;
     QLineEdit* m_commandEdit;
     QCheckBox* m_alwaysBox;
     QPushButton* m_browseButton;

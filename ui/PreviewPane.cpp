@@ -7,6 +7,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 #include "app/NameText.h"
 #include "archive/Archive.h"
 #include "archive/File.h"
@@ -51,6 +53,15 @@ class CImageView : public QWidget {
 };
 
 namespace {
+
+// The pool and the queued call hand a task and its result between threads under Qt's locks,
+// which the thread sanitizer cannot see (Qt is not instrumented). Each handoff also passes this
+// mutex, which it sees: the giving side holds it around the handoff, the taking side takes it
+// before it reads what it was given.
+std::mutex& Handoff() {
+    static std::mutex handoff;
+    return handoff;
+}
 
 // How long a file may take before the pane says it is reading it.
 constexpr int kReadingNoticeMs = 150;
@@ -116,6 +127,7 @@ CPreviewPane::~CPreviewPane() {
     m_latest.fetch_add(1);  // the running job stops at its next window
     m_pool.clear();
     m_pool.waitForDone();
+    const std::lock_guard after(Handoff());  // the last task's reads of this pane come first
 }
 
 void CPreviewPane::Watch(CVarnexView* list) {
@@ -176,11 +188,19 @@ void CPreviewPane::ShowFile(const varnex::FileEntry* file) {
         return;
     }
     m_reading.start();
+    const std::lock_guard given(Handoff());
     m_pool.start([this, request] {
+        { const std::lock_guard taken(Handoff()); }
         PreviewContent content = LoadPreview(*request, m_latest);
+        const std::lock_guard done(Handoff());  // held until this task no longer reads the pane
         if (content.kind == PreviewContent::Kind::Stale) return;
         QMetaObject::invokeMethod(
-            this, [this, content] { Deliver(content); }, Qt::QueuedConnection);
+            this,
+            [this, content] {
+                { const std::lock_guard taken(Handoff()); }
+                Deliver(content);
+            },
+            Qt::QueuedConnection);
     });
 }
 

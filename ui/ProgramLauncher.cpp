@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kOpenWithSection = QStringLiteral("OpenWith");
 const QString kPathToken = QStringLiteral("%f");
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 
@@ -32,15 +31,36 @@ QString ViewCommandSetting() {
 }
 
 QString OpenWithSetting(const QString& extension) {
-    const CWinApp* app = AfxGetApp();
-    if (app == nullptr || extension.isEmpty()) return {};
-    return app->GetProfileString(kOpenWithSection, extension.toLower()).trimmed();
+    if (extension.isEmpty()) return {};
+    const CVarnexSettings settings = CVarnexSettings::Current();
+    const auto kept = settings.openWith.find(extension.toLower());
+    return kept != settings.openWith.end() ? kept->second : QString();
 }
 
 bool RememberOpenWith(const QString& extension, const QString& command) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr || extension.isEmpty()) return false;
-    return app->WriteProfileString(kOpenWithSection, extension.toLower(), command.trimmed());
+    CVarnexSettings settings = CVarnexSettings::Load(*app);
+    if (command.trimmed().isEmpty()) {
+        settings.openWith.erase(extension.toLower());
+    } else {
+        settings.openWith[extension.toLower()] = command.trimmed();
+    }
+    return settings.Save(*app);
+}
+
+QStringList RecentCommands() {
+    return CVarnexSettings::Current().recentCommands;
+}
+
+bool NoteRecentCommand(const QString& command) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || command.trimmed().isEmpty()) return false;
+    CVarnexSettings settings = CVarnexSettings::Load(*app);
+    settings.recentCommands.removeAll(command.trimmed());
+    settings.recentCommands.prepend(command.trimmed());
+    settings.recentCommands = settings.recentCommands.mid(0, CVarnexSettings::kRecentCommands);
+    return settings.Save(*app);
 }
 
 QStringList ProgramArguments(const QString& commandLine, const QString& path) {

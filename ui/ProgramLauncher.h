@@ -11,6 +11,10 @@
 [[nodiscard]] QString OpenWithSetting(const QString& extension);
 /// Keeps `command` for files ending in `extension`; an empty command forgets the choice.
 bool RememberOpenWith(const QString& extension, const QString& command);
+/// The command lines Open With ran, the newest first.
+[[nodiscard]] QStringList RecentCommands();
+/// Puts `command` first among the recent command lines.
+bool NoteRecentCommand(const QString& command);
 
 /// The program and its arguments to run `commandLine` on `path`: every "%f" stands for the
 /// path, and without one the path is the last argument; the path is always one argument.

@@ -18,13 +18,9 @@ struct ArchiveCounts {
 /// Counts the archive's files and folders and adds up the original sizes of its files.
 [[nodiscard]] ArchiveCounts CountArchive(const varnex::Archive& archive);
 
-/// A count as the status bar writes it: "999", "1,000", "1000,000" (one separator only).
-[[nodiscard]] QString FormatNumber(std::uint64_t value);
-/// A byte total in the file list's form: 1000-byte kilobytes, one digit cut: "12,2 KB".
-[[nodiscard]] QString FormatListBytes(std::uint64_t bytes);
-/// The file count as shown: "999 Files", "1,000 Files", "1000,000 Files".
+/// The file count as shown: "999 Files", "1,000 Files", "1,000,000 Files".
 [[nodiscard]] QString FormatFiles(std::uint32_t files);
 /// The folder count as shown: "999 Folders", "1,000 Folders".
 [[nodiscard]] QString FormatFolders(std::uint32_t folders);
-/// The byte total as shown: "999 Byte", "65,535 Byte", "64 KByte", "1,000 KByte".
+/// The byte total as shown, as the lists show sizes: "999 bytes", "64.0 KB", "8.0 GB".
 [[nodiscard]] QString FormatBytes(std::uint64_t bytes);

@@ -34,6 +34,8 @@
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 #include "ui/MoveDlg.h"
+#include "ui/SizeText.h"
+#include "ui/SmallDragView.h"
 #include "ui/StatusCounts.h"
 
 namespace {
@@ -79,8 +81,8 @@ CVarnexView::CVarnexView()
     : m_model(new CFileListModel(this)),
       m_selection(nullptr),
       m_stack(new QStackedWidget(this)),
-      m_details(new QTreeView(m_stack)),
-      m_icons(new QListView(m_stack)),
+      m_details(new CSmallDragView<QTreeView>(m_stack)),
+      m_icons(new CSmallDragView<QListView>(m_stack)),
       m_filter(new QLineEdit(this)) {
     setObjectName(QStringLiteral("rightPane"));
     m_stack->setObjectName(QStringLiteral("fileStack"));
@@ -478,12 +480,11 @@ QString CVarnexView::StatusText() const {
         std::uint64_t bytes = 0;
         for (const int row : rows) bytes += m_model->FileAt(row)->originalSize;
         return QStringLiteral("%1 of %2 selected, %3")
-            .arg(FormatNumber(rows.size()), FormatFiles(m_model->rowCount()),
-                 FormatListBytes(bytes));
+            .arg(CountText(rows.size()), FormatFiles(m_model->rowCount()), SizeText(bytes));
     }
     if (!m_model->Filter().isEmpty()) {
         return QStringLiteral("%1 of %2 shown")
-            .arg(FormatNumber(m_model->rowCount()), FormatFiles(m_model->FolderFileCount()));
+            .arg(CountText(m_model->rowCount()), FormatFiles(m_model->FolderFileCount()));
     }
     return {};
 }

@@ -156,14 +156,20 @@ void CWriteBack::OpenWith() {
     dialog.m_command = OpenWithSetting(extension);
     dialog.m_always = dialog.m_command.isEmpty() ? 0 : 1;
     const bool kept = dialog.m_always != 0;
+    dialog.m_recent = RecentCommands();
+    // Without a kept program the last one run is offered, not kept unless ticked.
+    if (!kept && !dialog.m_recent.isEmpty()) dialog.m_command = dialog.m_recent.front();
     if (dialog.DoModal() != IDOK) return;
     // The choice is kept only when asked to; unticking a kept one forgets it.
     if (dialog.m_useDesktop) {
         // The desktop keeps its own choice.
-    } else if (dialog.m_always != 0) {
-        (void)RememberOpenWith(extension, dialog.m_command);
-    } else if (kept) {
-        (void)RememberOpenWith(extension, QString());
+    } else {
+        (void)NoteRecentCommand(dialog.m_command);
+        if (dialog.m_always != 0) {
+            (void)RememberOpenWith(extension, dialog.m_command);
+        } else if (kept) {
+            (void)RememberOpenWith(extension, QString());
+        }
     }
     CWaitCursor wait;
     if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;

@@ -18,7 +18,6 @@
 
 #include "app/VarnexDoc.h"
 #include "archive/ArchiveLock.h"
-#include "archive/Codepage.h"
 #include "archive/DataBuffer.h"
 #include "archive/HeapPolicy.h"
 #include "framework/ProgressDlg.h"
@@ -120,42 +119,16 @@ void BM_SaveEditor(benchmark::State& state) {
     }
 }
 
-// The progress window's own share: its life, and 100,000 items of text, step and pump.
+// The progress window's own share: its life as a save shows it (made, one stage, removed).
 void BM_ProgressWindowLife(benchmark::State& state) {
     for (auto _ : state) {
         CProgressDlg dialog;
         if (!dialog.Create()) state.SkipWithError("no progress window");
         dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
-        dialog.PumpMessages();
+        dialog.Refresh();
         dialog.DestroyWindow();
     }
 }
-
-void BM_ProgressItems(benchmark::State& state) {
-    CProgressDlg dialog;
-    if (!dialog.Create()) state.SkipWithError("no progress window");
-    for (auto _ : state) {
-        dialog.SetStage(QStringLiteral("Saving archive"), kFiles + 4);
-        for (int i = 0; i < kFiles; ++i) {
-            dialog.m_action = QStringLiteral("processing file.txt");
-            dialog.StepIt();
-            dialog.PumpMessages();
-        }
-    }
-    dialog.DestroyWindow();
-}
-
-void BM_ActionTexts(benchmark::State& state) {
-    QString action;
-    for (auto _ : state) {
-        for (int i = 0; i < kFiles; ++i) {
-            action = QStringLiteral("processing ") +
-                     QString::fromStdString(varnex::Cp1252ToUtf8("file000123.txt"));
-        }
-        benchmark::DoNotOptimize(action);
-    }
-}
-BENCHMARK(BM_ActionTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The editor's own per-file step of a save, as Archive::Save calls it on the save's worker: the
 // action text set by CVarnexDoc::OnSaveProgress and the step handed to the job, for 100,000
@@ -184,7 +157,6 @@ void BM_SaveProgressPerFile(benchmark::State& state) {
 BENCHMARK(BM_SaveProgressPerFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK(BM_ProgressWindowLife)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProgressItems)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SaveEngine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

@@ -188,7 +188,7 @@ TEST_F(DocumentTest, AFailedOpenKeepsTheOpenArchiveAndSaysWhy) {
         EXPECT_TRUE(messages[1].startsWith(expected)) << messages[1].toStdString();
 
         EXPECT_EQ(Doc()->GetPathName(), Q(good));
-        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak");
+        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak[*]");
         EXPECT_TRUE(Doc()->IsModified());
         EXPECT_EQ(Doc()->archive.FileCount(), 5u);
         EXPECT_EQ(files->GetAllFiles().size(), 5u);
@@ -217,12 +217,12 @@ TEST_F(DocumentTest, NewAndOpenRefreshTheStatusBarCounts) {
     Drain();
     EXPECT_EQ(Frame()->GetPaneText(1), "3 Files");
     EXPECT_EQ(Frame()->GetPaneText(2), "1 Folders");
-    EXPECT_EQ(Frame()->GetPaneText(3), QString("%1 Byte").arg(3 * 10));
+    EXPECT_EQ(Frame()->GetPaneText(3), "30 bytes");
     ASSERT_TRUE(Frame()->SendCommand(ID_FILE_NEW));
     Drain();
     EXPECT_EQ(Frame()->GetPaneText(1), "0 Files");
     EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
-    EXPECT_EQ(Frame()->GetPaneText(3), "0 Byte");
+    EXPECT_EQ(Frame()->GetPaneText(3), "0 bytes");
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
     EXPECT_EQ(Doc()->archive.signature, varnex::SIGNATURE_DOCP);
 }

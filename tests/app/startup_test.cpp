@@ -26,7 +26,7 @@ TEST_F(AppTest, StartsWithAnEmptyUntitledArchiveWhenNothingIsNamedAndNothingIsRe
     Drain();  // the posted reopen of the first recent entry: disabled, so nothing happens
     ASSERT_NE(Frame(), nullptr);
     EXPECT_TRUE(Frame()->isVisible());
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled[*]");
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_FILE_MRU_FILE1));
     ASSERT_NE(Doc(), nullptr);
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
@@ -45,7 +45,7 @@ TEST_F(AppTest, StartsWithTheArchiveNamedOnTheCommandLine) {
     EXPECT_EQ(Doc()->GetPathName(), Q(path));
     EXPECT_EQ(Doc()->archive.FileCount(), 3u);
     EXPECT_EQ(Doc()->archive.FolderCount(), 2u);
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - named.pak");
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - named.pak[*]");
     EXPECT_EQ(RecentFiles(), QStringList{Q(path)});
     EXPECT_TRUE(prompts.asked.empty());
     // The views show the archive and the status bar counts it without any user action.

@@ -329,6 +329,40 @@ TEST(EditHistory, ANewEditDropsTheRedoStepsAndAnEmptyStepLeavesNoTrace) {
     EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{"g"});
 }
 
+// An inserted folder and the name typed for it undo and redo as one step.
+TEST(EditHistory, TheLastTwoStepsJoinIntoOne) {
+    Archive a;
+    a.InsertFile("f", nullptr);
+    FolderEntry* made = a.InsertFolder("New Folder");
+    ASSERT_TRUE(a.RenameFolder(made, "x"));
+    ASSERT_EQ(a.History().UndoCount(), 3U);
+    ASSERT_TRUE(a.History().JoinLastTwo("New Folder 'x'"));
+    EXPECT_EQ(a.History().UndoCount(), 2U);
+    EXPECT_EQ(a.History().UndoName(), "New Folder 'x'");
+    ASSERT_TRUE(a.History().Undo());
+    EXPECT_EQ(a.FolderCount(), 0U);
+    EXPECT_EQ(a.History().UndoName(), "Insert 'f'");
+    ASSERT_TRUE(a.History().Redo());
+    ASSERT_NE(a.FindFolder("x"), nullptr);
+    EXPECT_EQ(a.FindFolder("New Folder"), nullptr);
+
+    // A save after both keeps the joined step as the saved state.
+    a.InsertFolder("y");
+    ASSERT_TRUE(a.RenameFolder(a.FindFolder("y"), "z"));
+    a.History().MarkSaved();
+    ASSERT_TRUE(a.History().JoinLastTwo("New Folder 'z'"));
+    EXPECT_TRUE(a.History().AtSavedState());
+    // Not across a save between them: that saved state would be lost.
+    a.InsertFolder("w");
+    a.History().MarkSaved();
+    ASSERT_TRUE(a.RenameFolder(a.FindFolder("w"), "v"));
+    EXPECT_FALSE(a.History().JoinLastTwo("joined"));
+    EXPECT_EQ(a.History().UndoName(), "Rename 'w'");
+    Archive single;
+    single.InsertFolder("only");
+    EXPECT_FALSE(single.History().JoinLastTwo("joined"));
+}
+
 TEST(EditHistory, AStepWhoseChangesCancelOutLeavesNoTrace) {
     Archive a;
     a.InsertFolder("keep");

@@ -193,7 +193,7 @@ TEST_F(CommandTest, PromptsAndTipsComeFromTheCommandStrings) {
                                            ID_INDICATOR_BYTES};
     Frame()->CreateStatusBar(indicators);
     EXPECT_EQ(Frame()->GetPaneText(0), "Varnex - Ready");
-    EXPECT_EQ(Frame()->GetPaneText(2), "0,000,000 Folder(s)");
+    EXPECT_EQ(Frame()->GetPaneText(2), "");  // the string table's text only sizes the pane
     Frame()->SetPaneText(1, QStringLiteral("7 Files"));
     EXPECT_EQ(Frame()->GetPaneText(1), "7 Files");
 

@@ -12,9 +12,21 @@ class DocCycleTest : public FrameworkTest {};
 TEST_F(DocCycleTest, NewDocumentIsUntitledInTheCaption) {
     EXPECT_EQ(Doc()->GetTitle(), "Untitled");
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled[*]");
     EXPECT_EQ(Frame()->Pane(0)->initialUpdates, 1);
     EXPECT_EQ(Frame()->Pane(1)->initialUpdates, 1);
+}
+
+// The title carries Qt's unsaved-changes mark and Save is offered only while there are changes;
+// Save As always is.
+TEST_F(DocCycleTest, ChangesMarkTheTitleAndEnableSave) {
+    for (const bool modified : {true, false, true}) {
+        Doc()->SetModifiedFlag(modified);
+        EXPECT_EQ(Frame()->isWindowModified(), modified);
+        EXPECT_EQ(Frame()->IsCommandEnabled(ID_FILE_SAVE), modified);
+        EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_SAVE_AS));
+    }
+    EXPECT_TRUE(Frame()->windowTitle().endsWith(QStringLiteral("[*]")));
 }
 
 TEST_F(DocCycleTest, SaveModifiedAnswers) {
@@ -57,7 +69,7 @@ TEST_F(DocCycleTest, OpenMakesThePathAbsoluteAndHeadsTheRecentList) {
     ASSERT_NE(app->OpenDocumentFile(relative), nullptr);
     EXPECT_EQ(Doc()->GetPathName(), path);
     EXPECT_EQ(Doc()->GetTitle(), "a.pak");
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - a.pak");
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - a.pak[*]");
     EXPECT_EQ(Doc()->contents, "DOC data");
     EXPECT_EQ(app->GetRecentFileList()->Files(), QStringList{path});
     EXPECT_EQ(Frame()->Pane(1)->initialUpdates, 2);
@@ -79,7 +91,8 @@ TEST_F(DocCycleTest, FailedOpenKeepsTheDocumentAsItWas) {
         EXPECT_EQ(app->OpenDocumentFile(bad), nullptr);
         EXPECT_EQ(Doc()->GetTitle(), "good.pak");
         EXPECT_EQ(Doc()->GetPathName(), good);
-        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak");
+        EXPECT_EQ(Frame()->windowTitle(), "Varnex - good.pak[*]");
+        EXPECT_EQ(Frame()->isWindowModified(), modifiedBefore);
         EXPECT_EQ(Doc()->IsModified(), modifiedBefore);
         EXPECT_EQ(Doc()->contents, "DOC kept");
         EXPECT_EQ(Frame()->Pane(0)->initialUpdates, updates);  // the views keep showing it
@@ -147,6 +160,7 @@ TEST_F(DocCycleTest, SaveAsksForAPathWhenTheFileCannotBeWritten) {
             ASSERT_NE(app->OpenDocumentFile(c.openPath), nullptr);
         }
         if (c.openPath == missing) QFile::remove(missing);
+        Doc()->SetModifiedFlag(true);  // Save is offered only with changes
         const QString target = dir.filePath("saved.pak");
         prompts.asked.clear();
         prompts.files = {target};
@@ -263,7 +277,7 @@ TEST_F(DocCycleTest, NewAsksFirstAndCancelKeepsTheDocument) {
 
     const int updates = Frame()->Pane(1)->initialUpdates;
     Frame()->SendCommand(ID_FILE_NEW);
-    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled");
+    EXPECT_EQ(Frame()->windowTitle(), "Varnex - Untitled[*]");
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_TRUE(Doc()->contents.isEmpty());
     EXPECT_EQ(Frame()->Pane(1)->initialUpdates, updates + 1);

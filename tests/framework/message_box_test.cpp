@@ -1,8 +1,11 @@
 // The real message box as the program shows it: its whole text stays in view.
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +30,21 @@ TEST(MessageBox, ALongNameWrapsSoNothingIsCutOff) {
         std::unique_ptr<QMessageBox> box = NewMessageBox(nullptr, text, "Varnex", MB_OK);
         box->show();
         QApplication::processEvents();
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("messageText"));
         ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->isVisible());
         EXPECT_LE(label->minimumSizeHint().width(), label->width());
         EXPECT_LE(label->heightForWidth(label->width()), label->height());
         EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
-        // Only invisible break points are added: the text reads as it was given.
-        EXPECT_EQ(label->text().remove(QChar(0x200B)), text);
+        // The text is as given, to the label, an accessibility client and the clipboard.
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(box->text(), text);
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->text(QAccessible::Name), text);
+        QApplication::clipboard()->clear();
+        QTest::keySequence(box.get(), QKeySequence::Copy);
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(text));
         box->hide();
     }
 }

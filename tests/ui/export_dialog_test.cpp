@@ -111,6 +111,37 @@ TEST_F(ExportDialogTest, ScopesBelowTheInitialOneAreDisabled) {
     }
 }
 
+// A scope that takes sub-folders uses folder names unless turned off for that run; the
+// remembered choice belongs to the other scopes.
+TEST_F(ExportDialogTest, ScopesWithSubFoldersUseFolderNamesUnlessTurnedOffForTheRun) {
+    struct Case {
+        int initial;
+        bool stored;
+        bool shown;  // as the dialog opens
+    };
+    const Case cases[] = {{0, false, false}, {1, true, true}, {2, false, true}, {3, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.initial);
+        AfxGetApp()->WriteProfileInt(kSection, "UseFolderNames", c.stored ? 1 : 0);
+        Run(c.initial, [&c](CExportDlg& d) {
+            auto* box = Child<QCheckBox>(d, "folderNamesBox");
+            EXPECT_EQ(box->isChecked(), c.shown);
+            Child<QRadioButton>(d, "scope3")->setChecked(true);
+            EXPECT_TRUE(box->isChecked());
+            box->setChecked(false);  // off for this run
+            Child<QRadioButton>(d, "scope2")->setChecked(true);
+            EXPECT_FALSE(box->isChecked());
+            if (c.initial <= 1) {
+                Child<QRadioButton>(d, QStringLiteral("scope%1").arg(c.initial).toLatin1())
+                    ->setChecked(true);
+                EXPECT_EQ(box->isChecked(), c.stored);
+            }
+            return IDOK;
+        });
+        EXPECT_EQ(Stored("UseFolderNames"), c.stored ? "1" : "0") << "a run's choice is not kept";
+    }
+}
+
 TEST_F(ExportDialogTest, OkStoresTheChoicesAndCancelKeepsWhatWasStored) {
     CExportDlg dlg;
     Run(

@@ -77,16 +77,16 @@ TEST_F(FileListTest, RowsShowTypeSizesRatioAndIconSortedByName) {
         int icon;
     };
     const Case cases[] = {
-        {"a.pic", 800, 200, "Pic Image", "0,8 KB", "75 %", "0,2 KB", 1},
-        {"B.TGA", 999, 999, "Targa Image", "0,9 KB", "0 %", "0,9 KB", 1},
-        {"c.txt", 0, 0, "Text File", "0,0 KB", "0 %", "0,0 KB", 3},
-        {"d.dat", 1000000, 2000000, "DAT File", "1000,0 KB", "0 %", "2000,0 KB", 6},
-        {"e", 1000, 333, "Unknown Format", "1,0 KB", "67 %", "0,3 KB", 6},
-        {"f.", 4294967295u, 1, "Unknown Format", "4294967,2 KB", "100 %", "0,0 KB", 6},
-        {"g.old.trn", 1999, 1000, "Level Data", "1,9 KB", "50 %", "1,0 KB", 0},
-        {"H.Wav", 10, 10, "Microsoft Wave", "0,0 KB", "0 %", "0,0 KB", 2},
-        {"i.ini", 1, 1, "Configuration File", "0,0 KB", "0 %", "0,0 KB", 4},
-        {"j.msh", 1, 1, "3D Mesh Data", "0,0 KB", "0 %", "0,0 KB", 5},
+        {"a.pic", 800, 200, "Pic Image", "800 bytes", "75 %", "200 bytes", 1},
+        {"B.TGA", 999, 999, "Targa Image", "999 bytes", "0 %", "999 bytes", 1},
+        {"c.txt", 0, 0, "Text File", "0 bytes", "0 %", "0 bytes", 3},
+        {"d.dat", 1000000, 2000000, "DAT File", "976.6 KB", "0 %", "1.9 MB", 6},
+        {"e", 1000, 333, "Unknown Format", "1,000 bytes", "67 %", "333 bytes", 6},
+        {"f.", 4294967295u, 1, "Unknown Format", "4.0 GB", "100 %", "1 byte", 6},
+        {"g.old.trn", 1999, 1000, "Level Data", "2.0 KB", "50 %", "1,000 bytes", 0},
+        {"H.Wav", 10, 10, "Microsoft Wave", "10 bytes", "0 %", "10 bytes", 2},
+        {"i.ini", 1, 1, "Configuration File", "1 byte", "0 %", "1 byte", 4},
+        {"j.msh", 1048575, 1048524, "3D Mesh Data", "1,024.0 KB", "0 %", "1,023.9 KB", 5},
     };
     StartOn([](varnex::Archive&) {});
     // Inserted backwards: the rows come sorted whatever the list order.
@@ -108,6 +108,13 @@ TEST_F(FileListTest, RowsShowTypeSizesRatioAndIconSortedByName) {
         const auto icon = List()->Model()->data(Index(row), Qt::DecorationRole).value<QIcon>();
         EXPECT_EQ(icon.cacheKey(), CFileListModel::TypeIcon(c.icon).cacheKey());
     }
+    // The exact count is in the tooltip.
+    const auto tip = [this](int row, int column) {
+        return List()->Model()->data(List()->Model()->index(row, column), Qt::ToolTipRole);
+    };
+    EXPECT_EQ(tip(3, CFileListModel::SizeColumn).toString(), "1,000,000 bytes");
+    EXPECT_EQ(tip(5, CFileListModel::PackedColumn).toString(), "1 byte");
+    EXPECT_FALSE(tip(3, CFileListModel::NameColumn).isValid());
     const QAbstractItemModel* model = List()->Model();
     QStringList headers;
     for (int column = 0; column < model->columnCount(); ++column) {
@@ -193,6 +200,7 @@ TEST_F(FileListTest, DeleteFilesRemovesTheSelectedRowsAndRecounts) {
     List()->Selection()->select(Index(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     List()->Selection()->setCurrentIndex(Index(1), QItemSelectionModel::Select);
     EXPECT_EQ(List()->GetSelectedFiles().size(), 3u);
+    prompts.answers.push_back(IDYES);  // "Delete 3 files?"
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_DELETE_FILES));
     Drain();
     EXPECT_EQ(FilePaths(Archive()).size(), 2u);

@@ -35,6 +35,7 @@
 #include "ui/FolderTreeModel.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
+#include "ui/SizeText.h"
 #include "ui/VarnexView.h"
 
 namespace {
@@ -302,8 +303,7 @@ TEST_F(FindKeysTest, FindResultsAreInNaturalOrderAndSortByTheClickedColumn) {
     // room left for a vertical scroll bar.
     QHeaderView* header = dialog->Results()->header();
     const int scrollBar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int widest = dialog->Results()->fontMetrics().horizontalAdvance(
-        QString::fromStdString(varnex::FormatSize(0xffffffffu)));
+    const int widest = dialog->Results()->fontMetrics().horizontalAdvance(WidestSizeText());
     EXPECT_LE(header->sectionPosition(CFindResultsModel::PackedColumn) + widest,
               dialog->Results()->viewport()->width() - scrollBar);
     for (const int column : {CFindResultsModel::SizeColumn, CFindResultsModel::PackedColumn}) {

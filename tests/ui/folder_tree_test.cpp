@@ -10,6 +10,7 @@
 
 #include "FrameFixture.h"
 #include "archive/Archive.h"
+#include "archive/EditHistory.h"
 #include "framework/Resource.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LeftView.h"
@@ -170,6 +171,34 @@ TEST_F(FolderTreeTest, InsertFolderPicksAFreeNameAndEditsItsLabel) {
               "New Folder (3))");
 }
 
+// Inserting a folder and typing its name are one step to undo.
+TEST_F(FolderTreeTest, ANewFolderAndItsNameAreOneUndoStep) {
+    StartOn([](varnex::Archive& archive) { archive.InsertFolder("maps"); });
+    Select("maps");
+    ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_INSERT_FOLDER));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Drain();
+    ASSERT_NE(Archive().FindFolder("maps\\x"), nullptr);
+    EXPECT_EQ(Archive().History().UndoCount(), 1U);
+    EXPECT_EQ(Archive().History().UndoName(), "New Folder 'x'");
+    ASSERT_TRUE(Doc()->StepHistory(true));
+    Drain();
+    EXPECT_EQ(TreeText(), "[Root](maps)");
+    EXPECT_FALSE(Doc()->IsModified());
+
+    // A later rename of that folder is a step of its own.
+    ASSERT_TRUE(Doc()->StepHistory(false));
+    Drain();
+    Select("maps\\x");
+    RenameSelected("y");
+    ASSERT_NE(Archive().FindFolder("maps\\y"), nullptr);
+    EXPECT_EQ(Archive().History().UndoCount(), 2U);
+    EXPECT_EQ(Archive().History().UndoName(), "Rename Folder 'x'");
+}
+
 // A new folder is named in its label editor: the name typed there meets the rules of every
 // rename, and a parent too deep for "New Folder" says which limit stops it.
 TEST_F(FolderTreeTest, ANewFolderIsNamedByTheRulesAndADeepParentSaysWhy) {
@@ -319,6 +348,7 @@ TEST_F(FolderTreeTest, DeleteFolderRemovesEverythingBelowAndSelectsTheParent) {
         AddFile(archive, xx, "keep2.txt", "k");
     });
     Select("maps\\x");
+    prompts.answers = {IDYES, IDYES};  // a folder is deleted after a question
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_DELETE_FOLDER));
     Drain();
     EXPECT_EQ(FolderNames(Archive()), (std::vector<std::string>{"a\\b\\c", "maps", "maps\\xx"}));

@@ -2,10 +2,16 @@
 // change nothing, the views afterwards, drops onto the tree, and what a drag hands to other
 // programs (extracted only when asked for).
 #include <QApplication>
+#include <QCheckBox>
+#include <QDrag>
 #include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +27,7 @@
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 #include "ui/MoveDlg.h"
+#include "ui/SmallDragView.h"
 #include "ui/VarnexView.h"
 #include "ui/ViewFileCommand.h"
 
@@ -280,6 +287,87 @@ TEST_F(MoveTest, DropsOntoTheTreeMoveAndNeverExtract) {
     EXPECT_EQ(prompts.Messages(), QStringList());
 }
 
+// Files and folders from the file manager dropped onto a folder of the tree are imported into
+// that folder, which is highlighted while the drag hovers over it; a dropped directory brings
+// what it holds.
+TEST_F(MoveTest, DiskEntriesDroppedOntoATreeFolderAreImportedIntoIt) {
+    StartOn(BuildSample);
+    varnex::test::TempDir disk;
+    fs::create_directories(disk / "pack/sub");
+    varnex::test::WriteAll(disk / "pack/sub/x.txt", "ex");
+    varnex::test::WriteAll(disk / "y.txt", "why");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(disk / "pack")),
+                  QUrl::fromLocalFile(QString::fromStdString(disk / "y.txt"))});
+    auto* model = static_cast<CFolderTreeModel*>(Tree()->Tree()->model());
+    const QModelIndex target = model->IndexOf(model->Tree().Find("mapsold"));
+    const QPoint at = Tree()->Tree()->visualRect(target).center();
+    QWidget* viewport = Tree()->Tree()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_TRUE(model->data(target, Qt::BackgroundRole).isValid()) << "the target is not shown";
+
+    bool subfolders = false, intoFolder = false;
+    prompts.dialogs.push_back([&](CDialog& d) {
+        subfolders = d.findChild<QCheckBox*>("subfoldersBox")->isChecked();
+        intoFolder = d.findChild<QRadioButton*>("folderTarget")->isChecked();
+        return IDOK;
+    });
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    Drain();
+    ASSERT_TRUE(prompts.dialogs.empty()) << "the import dialog was not opened";
+    EXPECT_TRUE(subfolders);
+    EXPECT_TRUE(intoFolder);
+    EXPECT_FALSE(model->data(target, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(Tree()->GetSelectedPath(), "mapsold");
+    EXPECT_NE(Archive().FindFile("x.txt", Archive().FindFolder("mapsold\\pack\\sub")), nullptr);
+    EXPECT_NE(Archive().FindFile("y.txt", Archive().FindFolder("mapsold")), nullptr);
+}
+
+// The list's kind of view, with its drag started by hand as a mouse would start it.
+class DragProbe : public CSmallDragView<QTreeView> {
+  public:
+    using CSmallDragView<QTreeView>::startDrag;
+};
+
+// A drag of rows shows a small picture beside the pointer, however wide the rows, so the folder
+// under the pointer stays in sight.
+TEST_F(MoveTest, ADragShowsASmallPictureBesideThePointer) {
+    StartOn(BuildSample);
+    ASSERT_NE(dynamic_cast<CSmallDragView<QTreeView>*>(List()->DetailsView()), nullptr);
+    DragProbe view;
+    view.setModel(List()->Model());
+    view.setSelectionModel(List()->Selection());
+    view.resize(800, 300);
+    SelectRows({"a.txt", "b.txt", "c.txt"});
+    QSize picture;
+    QPoint hotSpot(1, 1);
+    const auto look = [&] {
+        if (const auto* drag = view.findChild<QDrag*>()) {
+            picture = drag->pixmap().size();
+            hotSpot = drag->hotSpot();
+        }
+    };
+    QTimer::singleShot(0, &view, [&] {
+        look();
+        QTest::keyClick(&view, Qt::Key_Escape);  // ends a drag that waits for the pointer
+    });
+    view.startDrag(Qt::CopyAction | Qt::MoveAction);
+    if (picture.isEmpty()) look();  // a drag that ended at once
+    ASSERT_FALSE(picture.isEmpty()) << "no drag began";
+    EXPECT_LE(picture.width(), 96);
+    EXPECT_LE(picture.height(), 40);
+    EXPECT_LT(hotSpot.x(), 0) << "the picture lies beside the pointer, not under it";
+    EXPECT_LT(hotSpot.y(), 0);
+    Drain();
+}
+
 TEST_F(MoveTest, ADragOutExtractsOnlyWhenAskedAndLeavesRefusedNamesOut) {
     StartOn([](varnex::Archive& archive) {
         BuildSample(archive);
@@ -329,6 +417,19 @@ TEST_F(MoveTest, ADragOutExtractsOnlyWhenAskedAndLeavesRefusedNamesOut) {
     EXPECT_EQ(ReadAll(top + "/m.ter"), "map");
     EXPECT_FALSE(fs::exists(top + "/level1/D:"));
     EXPECT_FALSE(fs::exists(folder.ExtractedInto() + "/mapsold"));
+    EXPECT_EQ(dragDirs().size(), 2u);
+
+    // A finished drag's copies go at the next drag, not when the editor ends; the copies of
+    // drags still under way stay.
+    std::string finished;
+    {
+        CArchiveDragData done(Archive(), std::string("maps"));
+        ASSERT_EQ(done.urls().size(), 1);
+        finished = done.ExtractedInto();
+        EXPECT_EQ(dragDirs().size(), 3u);
+    }
+    CArchiveDragData next(Archive(), List()->GetSelectedFiles());
+    EXPECT_FALSE(fs::exists(finished));
     EXPECT_EQ(dragDirs().size(), 2u);
 }
 

@@ -8,10 +8,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <string>
 #include <vector>
@@ -72,11 +75,11 @@ TEST_F(SettingsTest, ValuesRoundTripAndFallBackToTheirDefaults) {
     StartOn(Build);
     const CVarnexSettings defaults = CVarnexSettings::Load(*app);
     EXPECT_EQ(defaults.compressionLevel, 6);
-    EXPECT_FALSE(defaults.confirmDelete);
+    EXPECT_TRUE(defaults.confirmDelete);
     EXPECT_TRUE(defaults.viewCommand.isEmpty());
     EXPECT_TRUE(defaults.restoreWindow);
 
-    const CVarnexSettings changed{0, true, QStringLiteral("gimp --new %f"), false};
+    const CVarnexSettings changed{0, false, QStringLiteral("gimp --new %f"), false, {}, {}};
     Store(changed);
     EXPECT_EQ(CVarnexSettings::Load(*app), changed);
     EXPECT_EQ(CVarnexSettings::Current(), changed);
@@ -103,7 +106,7 @@ TEST_F(SettingsTest, TheDialogShowsTheSettingsOkStoresThemAndCancelChangesNothin
     }
     EXPECT_TRUE(editMenu.contains("Se&ttings...")) << editMenu.join('|').toStdString();
 
-    const CVarnexSettings before{3, false, QString(), true};
+    const CVarnexSettings before{3, false, QString(), true, {}, {}};
     Store(before);
     // What the dialog shows, then Cancel after every control was changed.
     RunSettings([](CSettingsDlg& d) {
@@ -132,7 +135,7 @@ TEST_F(SettingsTest, TheDialogShowsTheSettingsOkStoresThemAndCancelChangesNothin
         Child<QCheckBox>(d, "restoreWindowBox")->setChecked(false);
         return IDOK;
     });
-    const CVarnexSettings after{9, true, QStringLiteral("feh --scale %f"), false};
+    const CVarnexSettings after{9, true, QStringLiteral("feh --scale %f"), false, {}, {}};
     EXPECT_EQ(CVarnexSettings::Load(*app), after);
     EXPECT_TRUE(prompts.Messages().isEmpty());
 
@@ -190,6 +193,29 @@ TEST_F(SettingsTest, TheImportDialogStartsAtTheChosenCompression) {
     }
 }
 
+// The programs Open With keeps per extension are listed, and one removed is forgotten on OK.
+TEST_F(SettingsTest, TheProgramsKeptByOpenWithAreListedAndCanBeRemoved) {
+    StartOn(Build);
+    CVarnexSettings stored;
+    stored.openWith = {{"ter", "edit-in-place"}, {"wav", "play %f"}};
+    stored.recentCommands = {"play %f", "true"};
+    Store(stored);
+    RunSettings([](CSettingsDlg& d) {
+        auto* list = Child<QTreeWidget>(d, "openWithList");
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), ".ter");
+        EXPECT_EQ(list->topLevelItem(0)->text(1), "edit-in-place");
+        EXPECT_FALSE(Child<QPushButton>(d, "openWithRemove")->isEnabled());
+        list->setCurrentItem(list->topLevelItem(0));
+        QTest::mouseClick(Child<QPushButton>(d, "openWithRemove"), Qt::LeftButton);
+        EXPECT_EQ(list->topLevelItemCount(), 1);
+        return IDOK;
+    });
+    const CVarnexSettings after = CVarnexSettings::Load(*app);
+    EXPECT_EQ(after.openWith, (std::map<QString, QString>{{"wav", "play %f"}}));
+    EXPECT_EQ(after.recentCommands, stored.recentCommands);
+}
+
 TEST_F(SettingsTest, DeletingAsksOnlyWhenTheSettingsSaySo) {
     struct Case {
         bool confirm;
@@ -200,7 +226,7 @@ TEST_F(SettingsTest, DeletingAsksOnlyWhenTheSettingsSaySo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.confirm << " " << c.answer);
         StartOn(Build);
-        Store({6, c.confirm, QString(), true});
+        Store({6, c.confirm, QString(), true, {}, {}});
         if (c.confirm) prompts.answers = {c.answer, c.answer, c.answer};
         prompts.asked.clear();
 
@@ -229,13 +255,12 @@ TEST_F(SettingsTest, DeletingAsksOnlyWhenTheSettingsSaySo) {
         Drain();
 
         const QStringList expected =
-            c.confirm
-                ? QStringList{"Delete 2 files?",
-                              QStringLiteral("Delete \"%1\"?").arg(QString::fromStdString(one)),
-                              "Delete the folder \"maps\" and everything in it (3 files)?"}
-                : QStringList();
-        EXPECT_EQ(prompts.Messages(), expected);
-        EXPECT_EQ(FilePaths(Doc()->archive).size(), c.deleted ? 0u : 6u);
+            c.confirm ? QStringList{"Delete 2 files?",
+                                    "Delete the folder \"maps\" and everything in it (3 files)?"}
+                      : QStringList();
+        EXPECT_EQ(prompts.Messages(), expected);  // one file goes without a question
+        EXPECT_EQ(Doc()->archive.FindFile(one.c_str(), nullptr), nullptr);
+        EXPECT_EQ(FilePaths(Doc()->archive).size(), c.deleted ? 0u : 5u);
         EXPECT_EQ(Doc()->archive.FindFolder("maps") == nullptr, c.deleted);
         Exit();
         app.reset();

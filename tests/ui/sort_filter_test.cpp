@@ -228,9 +228,10 @@ TEST_F(SortFilterTest, FileCommandsActOnTheShownSelectedRowsOnly) {
     // Hiding rows drops them from the selection.
     List()->SetFilterText("*.txt");
     EXPECT_EQ(List()->GetSelectedFiles().size(), 3u);
-    EXPECT_EQ(ListStatus(), "3 of 3 Files selected, 0,5 KB");
+    EXPECT_EQ(ListStatus(), "3 of 3 Files selected, 500 bytes");
     List()->FocusTarget()->setFocus();
     RunIdle();
+    prompts.answers.push_back(IDYES);
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_DELETE_FILES));
     Drain();
     EXPECT_TRUE(Rows().empty());
@@ -263,10 +264,10 @@ TEST_F(SortFilterTest, StatusCountsTheSelectionAndItsSize) {
     Drain();
     EXPECT_EQ(ListStatus(), "");
     Select({0, 1, 2});  // file0, file1, file2 in natural order
-    EXPECT_EQ(ListStatus(), "3 of 1,204 Files selected, 12,2 KB");
+    EXPECT_EQ(ListStatus(), "3 of 1,204 Files selected, 12.0 KB");
     List()->FocusTarget()->setFocus();
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_SELECT_ALL_FILES));
-    EXPECT_EQ(ListStatus(), "1,204 of 1,204 Files selected, 13,4 KB");
+    EXPECT_EQ(ListStatus(), "1,204 of 1,204 Files selected, 13.2 KB");
     List()->Selection()->clear();
     EXPECT_EQ(ListStatus(), "");
 }

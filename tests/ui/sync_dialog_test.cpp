@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,30 +95,52 @@ TEST_F(SyncDialogTest, TheListIsShownFirstAndOkAppliesItAsOneUndoStep) {
     EXPECT_EQ(Sorted(FilePaths(archive)), before);
 }
 
-TEST_F(SyncDialogTest, NothingIsAppliedWithoutTheListOfTheChosenFolder) {
+// Enter in a path field compares and keeps the dialog open; OK with no list, or a list of another
+// folder than the one typed, compares first and applies that comparison.
+TEST_F(SyncDialogTest, EnterComparesAndOkComparesFirstWhenNeeded) {
     StartOn(BuildSample);
     const std::string maps = ChangedMaps();
+    Tree()->SelectFolderPath("maps");
+    Drain();
     const size_t steps = Doc()->archive.History().UndoCount();
-    // OK before any comparison, and OK after the directory was typed over: both change nothing.
-    for (bool compareFirst : {false, true}) {
+    prompts.dialogs.push_back([&](CDialog& d) {
+        auto& dlg = static_cast<CSyncDlg&>(d);
+        auto* directory = dlg.findChild<QLineEdit*>("directoryEdit");
+        directory->setText(Q(maps));
+        QTest::keyClick(directory, Qt::Key_Return);
+        EXPECT_EQ(dlg.ChangeList()->count(), 3);
+        EXPECT_EQ(dlg.result(), 0) << "Enter does not close the dialog";
+        return IDCANCEL;
+    });
+    Frame()->OnUpdateFromFolder();
+    Drain();
+    ASSERT_TRUE(prompts.dialogs.empty());
+    EXPECT_EQ(Doc()->archive.History().UndoCount(), steps);
+
+    for (const bool compareAnother : {false, true}) {
+        SCOPED_TRACE(compareAnother);
         prompts.dialogs.push_back([&](CDialog& d) {
             auto& dlg = static_cast<CSyncDlg&>(d);
             auto* directory = dlg.findChild<QLineEdit*>("directoryEdit");
-            directory->setText(Q(maps));
-            if (compareFirst) {
-                dlg.OnCompare();
+            if (compareAnother) {
                 directory->setText(Q(disk.path()));
-                Q_EMIT directory->textEdited(directory->text());
+                dlg.OnCompare();
             }
-            EXPECT_FALSE(dlg.findChild<QPushButton*>("okButton")->isEnabled());
+            directory->setText(Q(maps));
+            Q_EMIT directory->textEdited(directory->text());
+            EXPECT_TRUE(dlg.findChild<QPushButton*>("okButton")->isEnabled());
             return IDOK;
         });
         Frame()->OnUpdateFromFolder();
         Drain();
         ASSERT_TRUE(prompts.dialogs.empty());
+        EXPECT_EQ(Sorted(FilePaths(Doc()->archive)),
+                  (std::vector<std::string>{"maps\\a.ter", "maps\\b.ter", "maps\\new.txt",
+                                            "readme.txt"}));
+        EXPECT_EQ(Doc()->archive.History().UndoCount(), steps + 1);
+        ASSERT_TRUE(Doc()->StepHistory(true));
+        Drain();
     }
-    EXPECT_EQ(Doc()->archive.History().UndoCount(), steps);
-    EXPECT_FALSE(Doc()->IsModified());
 }
 
 }  // namespace

@@ -89,12 +89,13 @@ class TransferCommandsTest : public FrameTest {
             auto& dlg = static_cast<CExportDlg&>(d);
             initial = dlg.m_scope;
             dlg.findChild<QLineEdit*>("targetEdit")->setText(Q(target));
-            dlg.findChild<QCheckBox*>("folderNamesBox")->setChecked(folderNames);
-            dlg.findChild<QCheckBox*>("overwriteBox")->setChecked(overwrite);
             if (scope >= 0) {
                 dlg.findChild<QRadioButton*>(QStringLiteral("scope%1").arg(scope))
                     ->setChecked(true);
             }
+            // After the scope, which shows its own folder-names choice.
+            dlg.findChild<QCheckBox*>("folderNamesBox")->setChecked(folderNames);
+            dlg.findChild<QCheckBox*>("overwriteBox")->setChecked(overwrite);
             return IDOK;
         });
         Frame()->OnExport();

@@ -84,6 +84,7 @@ TEST_F(UndoTest, DeletingFilesUndoesAndRedoesAsOneNamedStep) {
     Open("maps");
     SelectRows({"a.ter", "b.ter"});
     List()->FocusTarget()->setFocus();
+    prompts.answers.push_back(IDYES);  // deleting several files or a folder asks first
     Key(Qt::Key_Delete);
     EXPECT_EQ(Rows(), QStringList({"e.ter"}));
     EXPECT_TRUE(Doc()->IsModified());
@@ -114,6 +115,7 @@ TEST_F(UndoTest, AFolderTreeComesBackWithTheTreeAsItWas) {
     Open("maps\\deep");
     Open("maps");
     Tree()->FocusTarget()->setFocus();
+    prompts.answers.push_back(IDYES);  // deleting several files or a folder asks first
     Key(Qt::Key_Delete);
     EXPECT_EQ(Doc()->archive.FileCount(), 1u);
     EXPECT_EQ(MenuText(ID_EDIT_UNDO), "&Undo Delete Folder 'maps'");
@@ -143,6 +145,7 @@ TEST_F(UndoTest, UndoAfterASaveBringsTheBytesBackAndMarksTheDocumentModified) {
     const QString path = Doc()->GetPathName();
     Open("maps");
     Tree()->FocusTarget()->setFocus();
+    prompts.answers.push_back(IDYES);  // deleting several files or a folder asks first
     Key(Qt::Key_Delete);
     Frame()->SendCommand(ID_FILE_SAVE);
     Drain();
@@ -185,6 +188,7 @@ TEST_F(UndoTest, OpeningAnotherArchiveForgetsTheHistory) {
     StartOn(Sample);
     Open("maps");
     Tree()->FocusTarget()->setFocus();
+    prompts.answers.push_back(IDYES);  // deleting several files or a folder asks first
     Key(Qt::Key_Delete);
     ASSERT_TRUE(Enabled(ID_EDIT_UNDO));
     prompts.answers.push_back(IDNO);  // do not save the changes

@@ -2,6 +2,7 @@
 // the copy (in place, or by writing a new file and renaming it), the editor notices and asks,
 // and the answer decides what the archive holds.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 
@@ -400,6 +401,36 @@ TEST_F(WriteBackTest, OpenWithRunsTheChosenProgramAndKeepsItOnlyWhenAsked) {
     ViewWith(QString());
     ASSERT_TRUE(WaitForMessages(3));
     EXPECT_EQ(prompts.Messages()[2], "'maps\\a.ter'" + kQuestionEnd);
+}
+
+// Open With offers the command lines run before, newest first, even when none was kept.
+TEST_F(WriteBackTest, OpenWithOffersTheRecentCommands) {
+    StartOnMaps();
+    Focus("b.ter");
+    struct Seen {
+        QString command;
+        QStringList offered;
+    };
+    const auto run = [this](const QString& command) {
+        Seen seen;
+        prompts.dialogs.push_back([&seen, command](CDialog& dialog) {
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("openWithRecent"));
+            for (int i = 0; i < combo->count(); ++i) seen.offered << combo->itemText(i);
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("openWithCommand"));
+            seen.command = edit->text();
+            if (!command.isEmpty()) edit->setText(command);
+            return command.isEmpty() ? IDCANCEL : IDOK;
+        });
+        EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_OPEN_WITH));
+        return seen;
+    };
+    EXPECT_EQ(run(QStringLiteral("true")).offered, QStringList());
+    EXPECT_EQ(run(QStringLiteral("echo %f")).command, "true");
+    Focus("a.ter");
+    const Seen third = run(QString());
+    EXPECT_EQ(third.command, "echo %f");
+    EXPECT_EQ(third.offered, (QStringList{"echo %f", "true"}));
+    EXPECT_TRUE(OpenWithSetting(QStringLiteral("ter")).isEmpty()) << "offered, not kept";
 }
 
 TEST_F(WriteBackTest, ClosingNamesTheChangesNotTakenBack) {

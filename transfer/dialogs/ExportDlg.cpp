@@ -17,6 +17,7 @@
 #include "archive/FileTypeTable.h"
 #include "framework/Prompts.h"
 #include "framework/WinApp.h"
+#include "transfer/ExportEngine.h"
 #include "transfer/dialogs/DialogControls.h"
 
 namespace {
@@ -30,6 +31,11 @@ constexpr const char* kScopeTexts[] = {
     " &all files && folders in the selected folder ",
     " e&ntire archive (all files && folders) ",
 };
+
+bool TakesSubFolders(int scope) {
+    return scope == int(varnex::ExportScope::FolderTree) ||
+           scope == int(varnex::ExportScope::Archive);
+}
 
 QStringList SortedTypes() {
     QStringList types;
@@ -63,12 +69,17 @@ void CExportDlg::BuildControls() {
         auto* button = new QRadioButton(QString::fromUtf8(text), scopeGroup);
         button->setObjectName(QStringLiteral("scope%1").arg(m_scopeButtons.size()));
         scopeLayout->addWidget(button);
+        const int scope = int(m_scopeButtons.size());
+        connect(button, &QRadioButton::toggled, this, [this, scope](bool on) {
+            if (on) ShowFolderNamesFor(scope);
+        });
         m_scopeButtons.push_back(button);
     }
 
     auto* optionGroup = new QGroupBox(QStringLiteral("Options"), this);
     m_overwriteBox = MakeCheck(" &overwrite existing files ", "overwriteBox", optionGroup);
     m_folderNamesBox = MakeCheck(" use &folder names ", "folderNamesBox", optionGroup);
+    connect(m_folderNamesBox, &QCheckBox::toggled, this, &CExportDlg::OnFolderNamesToggled);
     m_onlyTypeBox = MakeCheck(" only files of t&ype ", "onlyTypeBox", optionGroup);
     connect(m_onlyTypeBox, &QCheckBox::clicked, this, &CExportDlg::OnOnlyFileType);
     m_typeCombo = new QComboBox(optionGroup);
@@ -116,7 +127,9 @@ bool CExportDlg::OnInitDialog() {
     const CWinApp* app = AfxGetApp();
     m_targetPath = app->GetProfileString(kSection, QStringLiteral("TargetPath"));
     for (int i = 0; i < 3; ++i) m_scopeButtons[i]->setEnabled(m_scope <= i);
-    m_useFolderNames = app->GetProfileInt(kSection, QStringLiteral("UseFolderNames"), 0) ? 1 : 0;
+    m_savedFolderNames = app->GetProfileInt(kSection, QStringLiteral("UseFolderNames"), 0) != 0;
+    m_treeFolderNames = true;
+    m_useFolderNames = (TakesSubFolders(m_scope) ? m_treeFolderNames : m_savedFolderNames) ? 1 : 0;
     m_overwriteExisting =
         app->GetProfileInt(kSection, QStringLiteral("OverwriteExisting"), 0) ? 1 : 0;
     m_fileType = app->GetProfileString(kSection, QStringLiteral("FileType"));
@@ -132,11 +145,24 @@ void CExportDlg::OnOK() {
     UpdateData(true);
     CWinApp* app = AfxGetApp();
     app->WriteProfileString(kSection, QStringLiteral("TargetPath"), m_targetPath);
-    app->WriteProfileInt(kSection, QStringLiteral("UseFolderNames"), m_useFolderNames ? 1 : 0);
+    app->WriteProfileInt(kSection, QStringLiteral("UseFolderNames"), m_savedFolderNames ? 1 : 0);
     app->WriteProfileInt(kSection, QStringLiteral("OverwriteExisting"),
                          m_overwriteExisting ? 1 : 0);
     app->WriteProfileString(kSection, QStringLiteral("FileType"), m_fileType);
     CDialog::OnOK();
+}
+
+void CExportDlg::ShowFolderNamesFor(int scope) {
+    m_showingScope = true;
+    m_folderNamesBox->setChecked(TakesSubFolders(scope) ? m_treeFolderNames : m_savedFolderNames);
+    m_showingScope = false;
+}
+
+void CExportDlg::OnFolderNamesToggled(bool on) {
+    if (m_showingScope) return;
+    int scope = 0;
+    while (scope + 1 < int(m_scopeButtons.size()) && !m_scopeButtons[scope]->isChecked()) ++scope;
+    (TakesSubFolders(scope) ? m_treeFolderNames : m_savedFolderNames) = on;
 }
 
 void CExportDlg::OnBrowse() {

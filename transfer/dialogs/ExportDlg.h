@@ -1,7 +1,8 @@
 #pragma once
 // "PAK Export": where the exported files go, which of them (the scope) and how. The target
 // folder, the two options and the last file type are remembered in "Settings.Export", written
-// on OK only; " only files of type " starts off at every opening.
+// on OK only; " only files of type " starts off at every opening. A scope that takes
+// sub-folders uses folder names unless turned off for the run: flattened, same-named files clash.
 #include <QString>
 
 #include <vector>
@@ -41,6 +42,14 @@ class CExportDlg : public CDialog {
 
   private:
     void BuildControls();
+    /// Shows the folder-names choice that belongs to `scope`.
+    void ShowFolderNamesFor(int scope);
+    /// Notes a change of the folder-names box for the scope it was made in.
+    void OnFolderNamesToggled(bool on);
+
+    bool m_savedFolderNames = false;  ///< the remembered choice, for scopes without sub-folders
+    bool m_treeFolderNames = true;    ///< this run's choice for scopes with sub-folders
+    bool m_showingScope = false;
 
     QLineEdit* m_targetEdit;
     QPushButton* m_browseButton;

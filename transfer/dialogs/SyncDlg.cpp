@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +60,8 @@ void CSyncDlg::BuildControls() {
     connect(m_browseButton, &QPushButton::clicked, this, &CSyncDlg::OnBrowse);
     connect(m_compareButton, &QPushButton::clicked, this, &CSyncDlg::OnCompare);
     connect(m_directoryEdit, &QLineEdit::textEdited, this, &CSyncDlg::Invalidate);
+    m_directoryEdit->installEventFilter(this);
+    m_folderEdit->installEventFilter(this);
     connect(m_folderEdit, &QLineEdit::textEdited, this, &CSyncDlg::Invalidate);
     connect(m_deleteBox, &QCheckBox::toggled, this, [this] { ShowPlan(); });
 
@@ -99,9 +102,23 @@ bool CSyncDlg::OnInitDialog() {
 }
 
 void CSyncDlg::OnOK() {
-    if (!m_compared) return;
+    if (!m_compared) OnCompare();
+    if (!m_compared) return;  // cancelled, refused or unreadable files: the list says why
     UpdateData(true);
     CDialog::OnOK();
+}
+
+bool CSyncDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a path field compares rather than pressing OK.
+    if ((watched == m_directoryEdit || watched == m_folderEdit) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnCompare();
+            return true;
+        }
+    }
+    return CDialog::eventFilter(watched, event);
 }
 
 void CSyncDlg::OnBrowse() {
@@ -118,7 +135,7 @@ void CSyncDlg::Invalidate() {
     m_plan = {};
     m_changeList->clear();
     m_countsLabel->setText(QStringLiteral("Choose a folder on disk to see the changes."));
-    m_okButton->setEnabled(false);
+    m_okButton->setEnabled(!m_directoryEdit->text().isEmpty());  // OK compares first
 }
 
 void CSyncDlg::OnCompare() {

@@ -21,7 +21,8 @@ class CSyncDlg : public CDialog {
 
     /// Shows the fields; compares at once when a directory is given.
     bool OnInitDialog() override;
-    /// Closes with OK only when the list shown is the comparison to apply.
+    /// Compares first unless the list shown is the comparison; closes with OK when it can be
+    /// applied.
     void OnOK() override;
     /// "&Browse...": the desktop's folder chooser; a choice is compared at once.
     void OnBrowse();
@@ -38,6 +39,7 @@ class CSyncDlg : public CDialog {
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
