@@ -1,5 +1,7 @@
 #include "ui/SizeText.h"
 
+#include "archive/SizeText.h"
+
 QLocale DisplayLocale() {
     const QLocale locale;
     return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
@@ -14,18 +16,10 @@ QString ByteCountText(std::uint64_t bytes) {
 }
 
 QString SizeText(std::uint64_t bytes) {
-    if (bytes < 1024) return ByteCountText(bytes);
-    // The unit is chosen by the exact count, then the number rounded, as varnex-cli --human does
-    // (QLocale::formattedDataSize would spell the first unit "kB").
-    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
-    int unit = 0;
-    double value = double(bytes) / 1024;
-    while (unit < 3 && (bytes >> (10 * (unit + 2))) != 0) {
-        ++unit;
-        value /= 1024;
-    }
-    return DisplayLocale().toString(value, 'f', 1) + QLatin1Char(' ') +
-           QLatin1StringView(kUnits[unit]);
+    const varnex::ScaledSize size = varnex::ScaleSize(bytes);
+    if (size.unit == nullptr) return ByteCountText(bytes);
+    return DisplayLocale().toString(size.value, 'f', 1) + QLatin1Char(' ') +
+           QLatin1StringView(size.unit);
 }
 
 QString WidestSizeText() {
