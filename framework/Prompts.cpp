@@ -123,10 +123,13 @@ void ShowWrappingAnywhere(QMessageBox& box) {
     label->setAlignment(own->alignment());
     label->setContentsMargins(own->contentsMargins());
     label->setAccessibleName(own->text());
-    if (box.layout()->replaceWidget(own, label) == nullptr) {
+    // The layout hands back the item that held the box's label, and the caller owns it.
+    QLayoutItem* replaced = box.layout()->replaceWidget(own, label);
+    if (replaced == nullptr) {
         delete label;
         return;
     }
+    delete replaced;
     own->hide();
 }
 

@@ -34,6 +34,10 @@ class HeapPolicy : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(HeapPolicy, AFileSizedBlockComesFromTheHeapOnlyOnceFreedMemoryIsKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "AddressSanitizer's allocator stands in for glibc's heap, which the policy tunes";
+#endif
     const bool keep = GetParam();
     EXPECT_EXIT(ExitWithWhereABlockComesFrom(keep), ::testing::ExitedWithCode(keep ? 1 : 0), "");
 }
