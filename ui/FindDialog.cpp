@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/NameText.h"
 #include "archive/FileTypeTable.h"
@@ -174,21 +175,37 @@ varnex::FileSearchQuery CFindDialog::Query() const {
     return query;
 }
 
+namespace {
+
+// The pool and the queued call hand the search and its results between threads under Qt's locks,
+// which the thread sanitizer cannot see (Qt is not instrumented); each handoff also passes this
+// mutex, which it sees.
+std::mutex& Handoff() {
+    static std::mutex handoff;
+    return handoff;
+}
+
+}  // namespace
+
 void CFindDialog::Search() {
     if (!m_snapshot) return;
     if (m_stop) m_stop->store(true);  // the older search's results would be dropped anyway
     m_stop = std::make_shared<std::atomic<bool>>(false);
     const unsigned generation = ++m_generation;
     m_searching = true;
+    const std::lock_guard given(Handoff());
     m_pool.start([this, generation, query = Query(), snapshot = m_snapshot, stop = m_stop,
                   column = m_model->SortColumn(), order = m_model->SortOrder()] {
+        { const std::lock_guard taken(Handoff()); }
         std::vector<std::uint32_t> found;
         if (!varnex::SearchFiles(*snapshot, query, *stop, &found)) return;
         CFindResultsModel::SortFound(*snapshot, &found, column, order);
         // The dialog waits for this thread before it goes, so `this` is alive here.
+        const std::lock_guard giving(Handoff());
         QMetaObject::invokeMethod(
             this,
             [this, generation, found = std::move(found), snapshot, column, order]() mutable {
+                { const std::lock_guard taken(Handoff()); }
                 Finished(generation, std::move(found), std::move(snapshot), column, order);
             },
             Qt::QueuedConnection);
