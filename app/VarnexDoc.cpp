@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "app/NameText.h"
 #include "framework/DocTemplate.h"
@@ -136,15 +137,18 @@ bool CVarnexDoc::ReadArchive(const QString& path) {
     const QByteArray source = NativePath(path);
     CProgressDlg dialog;
     if (!dialog.Create()) return archive.Open(source.constData());
-    bool opened = false;
+    std::unique_ptr<varnex::ReadTables> read;
     CWorkerJob job(dialog);
     job.Run([&] {
         job.SetStage(QStringLiteral("Opening archive"), 0);
         job.SetAction(QFileInfo(path).fileName());
-        opened = archive.Open(source.constData());
+        read = archive.ReadFile(source.constData());
     });
     dialog.DestroyWindow();
-    return opened;
+    if (!read) return false;
+    // The views paint and count the old records until here, so only this thread frees them.
+    archive.TakeOver(std::move(read));
+    return true;
 }
 
 void CVarnexDoc::RememberDiskFile(const QString& path) {

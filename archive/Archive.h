@@ -3,6 +3,7 @@
 // and a scratch file for data stored since the last save. Operations report by their results;
 // LastError() says why the last one failed.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ using SaveStopFn = bool (*)(void* userData);
 /// LastError of a save that its SaveStopFn stopped.
 inline constexpr const char* ERROR_SAVE_CANCELLED = "the save was cancelled";
 
+/// An archive file whose tables were read whole and that no archive holds yet.
+class ReadTables;
+
 class Archive {
   public:
     /// Makes an empty "DOCP" archive and creates its scratch file in TempDirectory().
@@ -52,6 +56,12 @@ class Archive {
     /// Reads an archive file's tables; on failure the archive stays as it was and LastError()
     /// says what is wrong and where.
     [[nodiscard]] bool Open(const char* path);
+    /// Open's first half: reads the file's tables without touching what this archive holds, so
+    /// it may run on another thread while this one's records are in use; none on failure, with
+    /// LastError() set.
+    [[nodiscard]] std::unique_ptr<ReadTables> ReadFile(const char* path);
+    /// Open's second half: the read tables replace everything the archive held.
+    void TakeOver(std::unique_ptr<ReadTables> read);
     /// Sorts folders by name and files by (root first, folder order, name).
     bool Sort();
     /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted
@@ -133,11 +143,12 @@ class Archive {
     // Fields read directly by callers, in their documented order.
     File* sourceFile = nullptr;   // &source_ while an archive file is open
     File* scratchFile = nullptr;  // &scratch_ when the scratch file could be created
-    char scratchPath[260] = {};  // the name the scratch file was made under; removed at once
+    char scratchPath[260] = {};   // the name the scratch file was made under; removed at once
     uint32_t signature = SIGNATURE_DOCP;
 
   private:
     friend class ArchiveReader;
+    friend class ReadTables;
     friend class ArchiveWriter;
     friend class EditHistory;
 

@@ -3,6 +3,7 @@
 // is wrong and at which offset) and nothing is read or allocated past what the file can hold.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -199,26 +200,51 @@ class ArchiveReader {
     uint32_t fileCount_ = 0;
 };
 
+// The source file and its records between the read and the take-over; freed whole when the
+// archive never takes them.
+class ReadTables {
+  public:
+    explicit ReadTables(File&& file) : file_(std::move(file)) {}
+
+    File file_;
+    ArchiveHeader header_{};
+    std::unique_ptr<ArchiveReader> reader_;
+    std::string path_;
+};
+
 // Everything is read into a file and records of its own; only a complete read replaces what the
 // archive held, so a failed open leaves it as it was.
 bool Archive::Open(const char* path) {
-    if (!path || !*path) return Fail("no archive path given");
+    std::unique_ptr<ReadTables> read = ReadFile(path);
+    if (!read) return false;
+    TakeOver(std::move(read));
+    return true;
+}
+
+std::unique_ptr<ReadTables> Archive::ReadFile(const char* path) {
+    const auto refuse = [this](const std::string& why) {
+        Fail(why);
+        return std::unique_ptr<ReadTables>();
+    };
+    if (!path || !*path) return refuse("no archive path given");
     File file;
     bool notRegular = false;
     if (!file.OpenRegular(path, &notRegular))
-        return Fail(notRegular ? "not a regular file" : SystemErrorText());
+        return refuse(notRegular ? "not a regular file" : SystemErrorText());
     // Pinned before the first read, so a change while the tables are read is noticed too.
-    if (!file.Pin()) return Fail("cannot examine it: " + SystemErrorText());
-    long long size = file.Size();
+    if (!file.Pin()) return refuse("cannot examine it: " + SystemErrorText());
+    auto read = std::make_unique<ReadTables>(std::move(file));
+    File& source = read->file_;
+    long long size = source.Size();
     uint8_t raw[HEADER_SIZE] = {};
-    if (size < 0 || !file.ReadExactAt(0, raw, HEADER_SIZE)) {
+    if (size < 0 || !source.ReadExactAt(0, raw, HEADER_SIZE)) {
         if (size >= 0 && size < HEADER_SIZE)
-            return Fail("not an archive: " + std::to_string(size) +
-                        " bytes, shorter than its 56-byte header");
-        return Fail(file.ChangedSincePinned() ? ERROR_SOURCE_CHANGED
-                                              : "cannot read: " + SystemErrorText());
+            return refuse("not an archive: " + std::to_string(size) +
+                          " bytes, shorter than its 56-byte header");
+        return refuse(source.ChangedSincePinned() ? ERROR_SOURCE_CHANGED
+                                                  : "cannot read: " + SystemErrorText());
     }
-    ArchiveHeader h{};
+    ArchiveHeader& h = read->header_;
     h.signature = LoadU32(raw);
     h.version = LoadU32(raw + 4);
     h.folderCount = LoadU32(raw + 8);
@@ -226,20 +252,25 @@ bool Archive::Open(const char* path) {
     h.fileCount = LoadU32(raw + 16);
     h.fileTableOffset = LoadU32(raw + 20);
     std::string unknown = CheckFormat(h, raw);
-    if (!unknown.empty()) return Fail(unknown);
+    if (!unknown.empty()) return refuse(unknown);
     try {
-        ArchiveReader reader(*this, file, uint64_t(size));
-        if (!reader.Read(h)) return false;
-        Reset();
-        reader.MoveInto(*this);
+        read->reader_ = std::make_unique<ArchiveReader>(*this, source, uint64_t(size));
+        if (!read->reader_->Read(h)) return nullptr;
     } catch (const std::bad_alloc&) {
-        return Fail("out of memory while reading the tables");
+        return refuse("out of memory while reading the tables");
     }
-    source_ = std::move(file);
+    read->path_ = path;
+    return read;
+}
+
+void Archive::TakeOver(std::unique_ptr<ReadTables> read) {
+    Reset();
+    read->reader_->MoveInto(*this);
+    // The records point at source_, which now becomes the file they were read from.
+    source_ = std::move(read->file_);
     sourceFile = &source_;
-    signature = h.signature;
-    sourcePath_ = path;
-    return true;
+    signature = read->header_.signature;
+    sourcePath_ = std::move(read->path_);
 }
 
 }  // namespace varnex

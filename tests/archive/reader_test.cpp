@@ -193,6 +193,35 @@ TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
     EXPECT_EQ(a.FileCount(), 2u);
 }
 
+// The editor reads a new archive on its worker while the window still paints the old records:
+// reading must leave them whole, and only the take-over replaces them.
+TEST(Reader, ReadingAFileLeavesTheOpenArchiveUntilItIsTakenOver) {
+    test::TempDir dir;
+    Archive a;
+    RawArchive first;
+    first.Header(1, 56, 1, 58);
+    first.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
+    ASSERT_EQ(OpenBytes(a, dir, first.bytes()), "");
+    test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
+    const FileEntry* kept = test::FirstFile(a);
+    RawArchive second("NORK", 1);
+    second.Header(0, 56, 0, 56);
+    test::WriteAll(dir / "second.pak", second.bytes());
+
+    std::unique_ptr<ReadTables> read = a.ReadFile((dir / "second.pak").c_str());
+    ASSERT_NE(read, nullptr) << a.LastError();
+    EXPECT_EQ(test::FirstFile(a), kept);
+    EXPECT_EQ(test::Contents(a, kept), "stored since the last save");
+    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_EQ(a.SourcePath(), dir / "in.pak");
+
+    a.TakeOver(std::move(read));
+    EXPECT_EQ(a.FileCount() + a.FolderCount(), 0u);
+    EXPECT_EQ(a.signature, SIGNATURE_NORK);
+    EXPECT_EQ(a.SourcePath(), dir / "second.pak");
+    EXPECT_FALSE(a.History().CanUndo());
+}
+
 // Every prefix of a real archive either opens or is refused, and nothing that opens reads
 // bytes that are not there.
 TEST(Reader, TruncationSweep) {
