@@ -137,7 +137,7 @@ bool CVarnexDoc::ReadArchive(const QString& path) {
     const QByteArray source = NativePath(path);
     CProgressDlg dialog;
     if (!dialog.Create()) return archive.Open(source.constData());
-    std::unique_ptr<varnex::ReadTables> read;
+    varnex::ReadTablesPtr read;
     CWorkerJob job(dialog);
     job.Run([&] {
         job.SetStage(QStringLiteral("Opening archive"), 0);

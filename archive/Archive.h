@@ -41,6 +41,11 @@ inline constexpr const char* ERROR_SAVE_CANCELLED = "the save was cancelled";
 
 /// An archive file whose tables were read whole and that no archive holds yet.
 class ReadTables;
+/// Frees read tables that no archive took over (the type stays the reader's own).
+struct ReadTablesDeleter {
+    void operator()(ReadTables* read) const;
+};
+using ReadTablesPtr = std::unique_ptr<ReadTables, ReadTablesDeleter>;
 
 class Archive {
   public:
@@ -59,9 +64,9 @@ class Archive {
     /// Open's first half: reads the file's tables without touching what this archive holds, so
     /// it may run on another thread while this one's records are in use; none on failure, with
     /// LastError() set.
-    [[nodiscard]] std::unique_ptr<ReadTables> ReadFile(const char* path);
+    [[nodiscard]] ReadTablesPtr ReadFile(const char* path);
     /// Open's second half: the read tables replace everything the archive held.
-    void TakeOver(std::unique_ptr<ReadTables> read);
+    void TakeOver(ReadTablesPtr read);
     /// Sorts folders by name and files by (root first, folder order, name).
     bool Sort();
     /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted

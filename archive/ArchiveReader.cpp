@@ -212,19 +212,23 @@ class ReadTables {
     std::string path_;
 };
 
+void ReadTablesDeleter::operator()(ReadTables* read) const {
+    delete read;
+}
+
 // Everything is read into a file and records of its own; only a complete read replaces what the
 // archive held, so a failed open leaves it as it was.
 bool Archive::Open(const char* path) {
-    std::unique_ptr<ReadTables> read = ReadFile(path);
+    ReadTablesPtr read = ReadFile(path);
     if (!read) return false;
     TakeOver(std::move(read));
     return true;
 }
 
-std::unique_ptr<ReadTables> Archive::ReadFile(const char* path) {
+ReadTablesPtr Archive::ReadFile(const char* path) {
     const auto refuse = [this](const std::string& why) {
         Fail(why);
-        return std::unique_ptr<ReadTables>();
+        return ReadTablesPtr();
     };
     if (!path || !*path) return refuse("no archive path given");
     File file;
@@ -233,7 +237,7 @@ std::unique_ptr<ReadTables> Archive::ReadFile(const char* path) {
         return refuse(notRegular ? "not a regular file" : SystemErrorText());
     // Pinned before the first read, so a change while the tables are read is noticed too.
     if (!file.Pin()) return refuse("cannot examine it: " + SystemErrorText());
-    auto read = std::make_unique<ReadTables>(std::move(file));
+    ReadTablesPtr read(new ReadTables(std::move(file)));
     File& source = read->file_;
     long long size = source.Size();
     uint8_t raw[HEADER_SIZE] = {};
@@ -263,7 +267,7 @@ std::unique_ptr<ReadTables> Archive::ReadFile(const char* path) {
     return read;
 }
 
-void Archive::TakeOver(std::unique_ptr<ReadTables> read) {
+void Archive::TakeOver(ReadTablesPtr read) {
     Reset();
     read->reader_->MoveInto(*this);
     // The records point at source_, which now becomes the file they were read from.

@@ -208,7 +208,7 @@ TEST(Reader, ReadingAFileLeavesTheOpenArchiveUntilItIsTakenOver) {
     second.Header(0, 56, 0, 56);
     test::WriteAll(dir / "second.pak", second.bytes());
 
-    std::unique_ptr<ReadTables> read = a.ReadFile((dir / "second.pak").c_str());
+    ReadTablesPtr read = a.ReadFile((dir / "second.pak").c_str());
     ASSERT_NE(read, nullptr) << a.LastError();
     EXPECT_EQ(test::FirstFile(a), kept);
     EXPECT_EQ(test::Contents(a, kept), "stored since the last save");
