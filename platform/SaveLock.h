@@ -33,6 +33,8 @@ class LockHandle {
   private:
     static constexpr long long INVALID = -1;
     long long handle_ = INVALID;  // the descriptor, or the HANDLE's value
+    // The open file's identity, noted when it is opened: device (volume) and inode (file index).
+    unsigned long long device_ = 0, inode_ = 0;
 };
 
 /// True when something exists at `path` (links followed).

@@ -35,6 +35,8 @@ LockHandle::Opened LockHandle::OpenFile(const std::string& path) {
         return why;
     }
     handle_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     return Opened::OK;
 }
 
@@ -65,9 +67,8 @@ LockHandle::Outcome LockHandle::Lock(int waitMs) {
 }
 
 bool LockHandle::IsAt(const std::string& path) const {
-    struct stat now, held;
-    return stat(path.c_str(), &now) == 0 && fstat(int(handle_), &held) == 0 &&
-           now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+    struct stat now;
+    return stat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
 }
 
 bool PathExists(const std::string& path) {

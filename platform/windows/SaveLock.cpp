@@ -44,14 +44,15 @@ LockHandle::Opened LockHandle::OpenFile(const std::string& path) {
         bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return missing ? Opened::MISSING : Opened::FAILED;
     }
-    FILE_BASIC_INFO info{};
-    bool regular = GetFileType(h) == FILE_TYPE_DISK &&
-                   GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
-                   !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                   !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!regular) {
         CloseHandle(h);
         return Opened::NOT_REGULAR;
     }
+    device_ = info.dwVolumeSerialNumber;
+    inode_ = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
     handle_ = AsValue(h);
     return Opened::OK;
 }
@@ -92,11 +93,9 @@ bool LockHandle::IsAt(const std::string& path) const {
     HANDLE there = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (there == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    bool same = GetFileInformationByHandle(there, &a) &&
-                GetFileInformationByHandle(AsHandle(handle_), &b) &&
-                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool same = GetFileInformationByHandle(there, &info) && info.dwVolumeSerialNumber == device_ &&
+                ((unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow) == inode_;
     CloseHandle(there);
     return same;
 }
