@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/File.h"
+#include "platform/SaveLock.h"
 
 namespace varnex {
 
@@ -23,7 +24,7 @@ class ArchiveLock {
     /// Gives the lock up.
     void Release();
     /// True while a lock is held.
-    [[nodiscard]] bool Held() const { return fd_ >= 0; }
+    [[nodiscard]] bool Held() const { return handle_.IsOpen(); }
     /// True when the lock is held for an archive that did not exist yet.
     [[nodiscard]] bool ForCreation() const { return forCreation_; }
     /// Why Acquire failed.
@@ -33,12 +34,10 @@ class ArchiveLock {
     [[nodiscard]] bool Contended() const { return contended_; }
 
   private:
-    enum class Outcome { Locked, Busy, Failed };
-    Outcome LockDescriptor(int fd, int waitMs);
     bool Fail(const std::string& text);
     int AcquireCreation(const std::string& path, int waitMs);
 
-    int fd_ = -1;
+    platform::LockHandle handle_;
     bool forCreation_ = false;
     bool contended_ = false;
     std::string lastError_;

@@ -1,7 +1,5 @@
 #include "archive/DataBuffer.h"
 
-#include <libdeflate.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -12,56 +10,12 @@ namespace varnex {
 namespace {
 
 constexpr int DEFAULT_LEVEL = 6;
-
-// Levels are on zlib's scale, the one the import dialog names. Up to 6 each takes libdeflate's
-// fastest level that packs within 2% of zlib's level on the benchmark corpus (250 MiB of
-// headers, icons and shared libraries; level 6: 77,358,635 bytes against zlib's 75,972,443, in
-// 29% of its time and 15% less than libdeflate's 5). Levels 7 to 9 ask for the tightest
-// packing, and keep libdeflate's own.
-constexpr std::array<int, 10> LIBDEFLATE_LEVEL = {0, 1, 1, 1, 2, 3, 4, 7, 8, 9};
-
-// Setting up a compressor costs hash tables of hundreds of KiB and none may be shared between
-// threads, so each thread keeps one per level it has used, for its whole life.
-struct Compressors {
-    std::array<libdeflate_compressor*, 10> byLevel{};
-    ~Compressors() {
-        for (libdeflate_compressor* c : byLevel) libdeflate_free_compressor(c);
-    }
-};
-
-libdeflate_compressor* CompressorFor(int level) {
-    thread_local Compressors cache;
-    libdeflate_compressor*& c = cache.byLevel[size_t(level)];
-    if (!c) c = libdeflate_alloc_compressor(level);
-    return c;
-}
-
-struct Decompressor {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~Decompressor() { libdeflate_free_decompressor(d); }
-};
-
 }  // namespace
 
 std::string CheckInflatedSize(uint32_t storedSize, uint32_t originalSize) {
     if (uint64_t(originalSize) <= uint64_t(storedSize) * MAX_INFLATE_RATIO) return {};
     return "claims " + std::to_string(originalSize) + " bytes, more than its " +
            std::to_string(storedSize) + " stored bytes can inflate to";
-}
-
-InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t room,
-                           size_t* produced) {
-    thread_local Decompressor cache;
-    if (!cache.d) return InflateResult::NO_MEMORY;
-    // A stream shorter than the room succeeds with its own length; the caller compares it.
-    switch (libdeflate_zlib_decompress(cache.d, in, inSize, out, room, produced)) {
-        case LIBDEFLATE_SUCCESS:
-            return InflateResult::OK;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:
-            return InflateResult::TOO_LONG;
-        default:
-            return InflateResult::DAMAGED;
-    }
 }
 
 uint64_t CompressBound(uint32_t originalSize) {
@@ -195,19 +149,21 @@ bool DataBuffer::Compress(int level) {
         return false;
     }
     if (level == 0) return true;  // stored plain, never a stream of stored blocks
-    libdeflate_compressor* compressor =
-        CompressorFor(LIBDEFLATE_LEVEL[size_t(level < 0 ? DEFAULT_LEVEL : level)]);
     uint64_t bound = CompressBound(originalSize_);
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(bound)));
-    if (!compressor || !block) {
+    size_t length = 0;
+    CompressResult result = block ? CompressWhole(level < 0 ? DEFAULT_LEVEL : level, data_,
+                                                  originalSize_, block, bound, &length)
+                                  : CompressResult::NO_MEMORY;
+    if (result == CompressResult::NO_MEMORY) {
         std::free(block);
         lastError_ = "out of memory";
         return false;
     }
-    // 0 means the stream did not fit in the bound, which is never worth keeping either. The
-    // length is judged whole: cut to 32 bits, one just over 4 GiB would look small.
-    size_t length = libdeflate_zlib_compress(compressor, data_, originalSize_, block, bound);
-    if (length == 0 || !CompressionWorthKeeping(uint64_t(length), originalSize_)) {
+    // A stream that did not fit in the bound is never worth keeping either. The length is
+    // judged whole: cut to 32 bits, one just over 4 GiB would look small.
+    if (result == CompressResult::NO_ROOM ||
+        !CompressionWorthKeeping(uint64_t(length), originalSize_)) {
         std::free(block);
         return true;
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/Codec.h"
+
 namespace varnex {
 
 class DataBuffer {
@@ -74,12 +76,6 @@ inline constexpr uint64_t MAX_INFLATE_RATIO = 1032;
 /// they can; a size refused here is forged and nothing is allocated for it.
 [[nodiscard]] std::string CheckInflatedSize(uint32_t storedSize, uint32_t originalSize);
 
-/// How a whole-buffer inflate ended.
-enum class InflateResult { OK, DAMAGED, TOO_LONG, NO_MEMORY };
-/// Inflates the zlib stream `in` into `out`, which has room for `room` bytes, on the calling
-/// thread's own decompressor; `produced` is the inflated length after OK.
-[[nodiscard]] InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out,
-                                         size_t room, size_t* produced);
 /// Inflates the compressed block `in` of an entry into `out`, which has room for
 /// `originalSize` bytes; `produced` is the inflated length. Returns why it cannot, or empty.
 [[nodiscard]] std::string InflateStored(const uint8_t* in, uint32_t inSize, uint32_t originalSize,

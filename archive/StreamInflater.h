@@ -1,14 +1,13 @@
 #pragma once
 // One zlib stream (RFC 1950) inflated as its bytes arrive, into output windows of the caller's
-// size, with ISA-L's igzip: several times quicker than zlib's inflate, with a fixed state of a
-// few hundred KiB whatever the stream's length. The header is checked here exactly as zlib checks
-// it and the Adler-32 trailer by igzip, so a stream is accepted exactly when zlib accepts it.
+// size, in a fixed state whatever the stream's length. The codec's backend (archive/codec/)
+// implements it: ISA-L's igzip beside libdeflate, several times quicker than zlib's inflate, or
+// zlib itself. Either accepts a stream exactly when zlib accepts it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-struct inflate_state;
+#include <utility>
 
 namespace varnex {
 
@@ -43,15 +42,16 @@ class StreamInflater {
     [[nodiscard]] const std::string& Error() const { return error_; }
 
   private:
-    InflateStep Damaged(std::string error);
-    InflateStep TakeHeader(bool lastInput);
+    InflateStep Damaged(std::string error) {
+        error_ = std::move(error);
+        return InflateStep::DAMAGED;
+    }
 
+    struct State;  // the backend's
     struct StateDeleter {
-        void operator()(inflate_state* state) const;
+        void operator()(State* state) const;
     };
-    std::unique_ptr<inflate_state, StateDeleter> state_;
-    uint8_t header_[2] = {};
-    size_t headerHave_ = 0;
+    std::unique_ptr<State, StateDeleter> state_;
     std::string error_;
 };
 

@@ -1,12 +1,10 @@
 #include "cli/ProgressBar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "platform/Terminal.h"
 
 namespace varnex::cli {
 namespace {
@@ -27,13 +25,12 @@ std::string CutToWidth(const std::string& text, size_t width) {
 }  // namespace
 
 unsigned TerminalWidth() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
+    unsigned columns = platform::StderrColumns();
+    return columns > 0 ? columns : 80;
 }
 
 ProgressBar::ProgressBar(bool stopOnError)
-    : tty_(isatty(STDERR_FILENO) != 0), stopOnError_(stopOnError) {}
+    : tty_(platform::StderrIsTerminal()), stopOnError_(stopOnError) {}
 
 ProgressBar::~ProgressBar() {
     Clear();

@@ -93,6 +93,62 @@ TEST(Deflate, StreamsZlibWroteAtEveryLevelInflate) {
     }
 }
 
+// The Windows build compresses with zlib: its streams are zlib's own at each level, so an
+// archive saved at a level has the same bytes as zlib makes of it anywhere.
+TEST(Deflate, TheZlibBackendWritesZlibsOwnStreams) {
+    if (std::string(CodecName()) != "zlib") {
+        GTEST_SKIP() << "this build compresses with " << CodecName() << ", its own streams";
+    }
+    for (const Input& input : Inputs()) {
+        for (int level = 1; level <= 9; ++level) {
+            SCOPED_TRACE(std::string(input.name) + ", level " + std::to_string(level));
+            DataBuffer buffer;
+            Fill(buffer, input.bytes);
+            ASSERT_TRUE(buffer.Compress(level)) << buffer.LastError();
+            if (buffer.IsCompressed()) {
+                EXPECT_TRUE(Held(buffer) == ZlibDeflate(input.bytes, level));
+            }
+        }
+    }
+}
+
+// Room for exactly the inflated bytes is enough, a byte less is too little, and a stream cut
+// short or with damaged bytes is damaged given room to spare; bytes after the stream are ignored.
+TEST(Deflate, WholeInflateTellsTooLongFromDamaged) {
+    const std::string text = Lines(300000);
+    const std::string stream = ZlibDeflate(text, 6);
+    std::string flipped = stream;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string stream;
+        size_t room;
+        InflateResult result;
+    } cases[] = {
+        {"exact room", stream, text.size(), InflateResult::OK},
+        {"ample room", stream, text.size() + 100, InflateResult::OK},
+        {"a byte short", stream, text.size() - 1, InflateResult::TOO_LONG},
+        {"half the room", stream, text.size() / 2, InflateResult::TOO_LONG},
+        {"cut before the checksum", stream.substr(0, stream.size() - 4), text.size(),
+         InflateResult::DAMAGED},
+        {"cut halfway", stream.substr(0, stream.size() / 2), text.size(), InflateResult::DAMAGED},
+        {"damaged bytes", flipped, text.size() * 2, InflateResult::DAMAGED},
+        {"bytes after the end", stream + "trailing", text.size(), InflateResult::OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out(c.room);
+        size_t produced = 0;
+        InflateResult result = InflateWhole(reinterpret_cast<const uint8_t*>(c.stream.data()),
+                                            c.stream.size(), out.data(), c.room, &produced);
+        ASSERT_EQ(result, c.result);
+        if (result == InflateResult::OK) {
+            EXPECT_EQ(produced, text.size());
+            EXPECT_TRUE(std::string(out.begin(), out.begin() + long(produced)) == text);
+        }
+    }
+}
+
 TEST(Deflate, LevelsOutsideTheRangeAreRefused) {
     for (int level : {-2, 10, 12}) {
         DataBuffer buffer;

@@ -1,5 +1,6 @@
 #include "archive/StreamInflater.h"
 
+// The streaming inflater on ISA-L's igzip, beside libdeflate's whole-buffer codec.
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -38,60 +39,66 @@ std::string HeaderError(const uint8_t header[2]) {
 
 }  // namespace
 
-void StreamInflater::StateDeleter::operator()(inflate_state* state) const {
+// igzip's state first, so that the state's address is igzip's as before.
+struct StreamInflater::State {
+    inflate_state s;
+    uint8_t header[2];
+    size_t headerHave;
+};
+
+void StreamInflater::StateDeleter::operator()(State* state) const {
     std::free(state);
 }
 
-StreamInflater::StreamInflater()
-    : state_(static_cast<inflate_state*>(std::malloc(sizeof(inflate_state)))) {
+StreamInflater::StreamInflater() : state_(static_cast<State*>(std::malloc(sizeof(State)))) {
     if (state_) Start();
 }
 
 StreamInflater::~StreamInflater() = default;
 
 void StreamInflater::Start() {
-    isal_inflate_init(state_.get());
+    inflate_state& s = state_->s;
+    isal_inflate_init(&s);
     // The deflate data with the Adler-32 trailer after it, checked by igzip.
-    state_->crc_flag = ISAL_ZLIB_NO_HDR_VER;
-    state_->hist_bits = 0;  // deflate's whole 32 KiB window
-    headerHave_ = 0;
+    s.crc_flag = ISAL_ZLIB_NO_HDR_VER;
+    s.hist_bits = 0;  // deflate's whole 32 KiB window
+    state_->headerHave = 0;
     error_.clear();
 }
 
 bool StreamInflater::NeedsInput() const {
-    return state_->avail_in == 0;
+    return state_->s.avail_in == 0;
 }
 
 void StreamInflater::Give(const uint8_t* data, size_t size) {
-    state_->next_in = const_cast<uint8_t*>(data);
-    state_->avail_in = uint32_t(size);
+    state_->s.next_in = const_cast<uint8_t*>(data);
+    state_->s.avail_in = uint32_t(size);
 }
 
-InflateStep StreamInflater::Damaged(std::string error) {
-    error_ = std::move(error);
-    return InflateStep::DAMAGED;
-}
+namespace {
 
-// The two header bytes may arrive apart, as any other bytes of the stream.
-InflateStep StreamInflater::TakeHeader(bool lastInput) {
-    inflate_state& s = *state_;
-    while (headerHave_ < 2 && s.avail_in > 0) {
-        header_[headerHave_++] = *s.next_in++;
+// Takes in what it can of the two header bytes, which may arrive apart as any other bytes of
+// the stream; says why the stream is refused, or nothing.
+std::string TakeHeader(inflate_state& s, uint8_t header[2], size_t& have, bool lastInput) {
+    while (have < 2 && s.avail_in > 0) {
+        header[have++] = *s.next_in++;
         --s.avail_in;
     }
-    if (headerHave_ < 2) return lastInput ? Damaged("the stream ends early") : InflateStep::MORE;
-    std::string error = HeaderError(header_);
-    return error.empty() ? InflateStep::MORE : Damaged(std::move(error));
+    if (have < 2) return lastInput ? "the stream ends early" : "";
+    return HeaderError(header);
 }
+
+}  // namespace
 
 InflateStep StreamInflater::Run(uint8_t* out, size_t room, size_t* produced, bool lastInput) {
     *produced = 0;
     if (!error_.empty()) return InflateStep::DAMAGED;
-    if (headerHave_ < 2) {
-        InflateStep step = TakeHeader(lastInput);
-        if (step == InflateStep::DAMAGED || headerHave_ < 2) return step;
+    inflate_state& s = state_->s;
+    if (state_->headerHave < 2) {
+        std::string error = TakeHeader(s, state_->header, state_->headerHave, lastInput);
+        if (!error.empty()) return Damaged(std::move(error));
+        if (state_->headerHave < 2) return InflateStep::MORE;
     }
-    inflate_state& s = *state_;
     if (s.block_state == ISAL_BLOCK_FINISH) return InflateStep::END;
     const uint32_t inBefore = s.avail_in;
     s.next_out = out;

@@ -1,0 +1,15 @@
+# A header-only library of the build machine as an imported target whose include directory holds
+# only a link to the library's own folder of /usr/include.
+function(varnex_host_headers target folder)
+    if(TARGET ${target})
+        return()
+    endif()
+    set(dir ${CMAKE_BINARY_DIR}/host-headers)
+    if(NOT EXISTS /usr/include/${folder})
+        message(FATAL_ERROR "/usr/include/${folder} is missing: scripts/install-deps installs it")
+    endif()
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK /usr/include/${folder} ${dir}/${folder} SYMBOLIC)
+    add_library(${target} INTERFACE IMPORTED)
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${dir})
+endfunction()
