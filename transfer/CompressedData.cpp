@@ -12,13 +12,11 @@ namespace {
 
 // Formats whose contents are compressed after a short header, by their first bytes.
 constexpr std::string_view kSignatures[] = {
-    {"\x1f\x8b", 2},           // gzip
-    {"\x89PNG\r\n\x1a\n", 8},  // PNG
-    {"\xff\xd8\xff", 3},       // JPEG
-    {"PK\x03\x04", 4},         // zip, and jar, docx, apk ...
-    {"\xfd"
-     "7zXZ\0",
-     6},                        // xz
+    {"\x1f\x8b", 2},            // gzip
+    {"\x89PNG\r\n\x1a\n", 8},   // PNG
+    {"\xff\xd8\xff", 3},        // JPEG
+    {"PK\x03\x04", 4},          // zip, and jar, docx, apk ...
+    {"\xfd\x37zXZ\0", 6},       // xz
     {"BZh", 3},                 // bzip2
     {"\x28\xb5\x2f\xfd", 4},    // zstd
     {"7z\xbc\xaf\x27\x1c", 6},  // 7-Zip
