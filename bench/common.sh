@@ -26,6 +26,19 @@ copy_libraries() {
         xargs cp -t "$1"
 }
 
+# copy_some SRC DEST MIB FILES [find filters...]: files of copy_tree's kind, each at most 3 MiB, in
+# name order while they stay within MIB in all and FILES in number.
+copy_some() {
+    local src=$1 dest=$2 mib=$3 count=$4
+    shift 4
+    mkdir -p "$dest"
+    (cd "$src" && find . -type f ! -path '*/.*' -regex '[ -~]*' -size -3145729c "$@" \
+        -printf '%s %p\n' | sort -k2 |
+        awk -v limit=$((mib << 20)) -v count="$count" \
+            '(t += $1) <= limit && ++n <= count { printf "%s%c", substr($0, index($0, " ") + 1), 0 }' |
+        xargs -0 -r cp --parents -t "$dest" 2>/dev/null || true)
+}
+
 # drop_case_twins DIR: the archive's names ignore ASCII case, so of any paths below DIR that
 # differ only so, the first in sorted order stays.
 drop_case_twins() {

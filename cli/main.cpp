@@ -33,6 +33,7 @@ bool CheckVerb(CLI::App& app, int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace varnex::cli;
     varnex::KeepFreedMemoryForReuse();
+    varnex::BackHeapWithLargePages();
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");
     app.set_version_flag("--version", varnex::VERSION);
     app.require_subcommand(1);

@@ -9,6 +9,7 @@
 #include "archive/EditHistory.h"
 #include "archive/NameRules.h"
 #include "transfer/BufferPool.h"
+#include "transfer/CompressedData.h"
 #include "transfer/DiskNames.h"
 #include "transfer/JobPipeline.h"
 
@@ -27,7 +28,10 @@ std::string LoadForImport(DataBuffer* buffer, const std::string& path, bool comp
     if (const char* tooLarge = CheckLoadSize(found.size)) return tooLarge;
     // None: an empty file, which stays an empty entry.
     if (!buffer->LoadFromFile(path.c_str())) return buffer->LastError();
-    if (compress) (void)buffer->Compress(level);  // a failed compression leaves the data plain
+    // A failed compression leaves the data plain, as does data compressed already.
+    if (compress && !LooksCompressedAlready(buffer->GetData(), buffer->GetSize())) {
+        (void)buffer->Compress(level);
+    }
     return {};
 }
 

@@ -21,11 +21,14 @@ bool IsLinkAt(int dirFd, const char* name) {
 }
 
 // Opens the level `name` below `dirFd`, making it when it is missing (`made` tells); -1 with
-// errno set.
-int OpenLevel(int dirFd, const char* name, bool* made) {
+// errno set. In a directory this run made (`parentMade`) the level is missing unless the run made
+// it (`known`), so making it comes first, saving a failed look-up for each new directory.
+int OpenLevel(int dirFd, const char* name, bool parentMade, bool known, bool* made) {
     *made = false;
-    int fd = openat(dirFd, name, kDirectoryFlags);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    if (!parentMade || known) {
+        int fd = openat(dirFd, name, kDirectoryFlags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
     if (mkdirat(dirFd, name, 0777) == 0) {
         *made = true;
     } else if (errno != EEXIST) {
@@ -114,8 +117,10 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
         size_t end = relative.find(DISK_SEPARATOR, start);
         if (end == std::string::npos) end = relative.size();
         std::string level = relative.substr(start, end - start);
+        std::string path = relative.substr(0, end);
+        const bool known = made_.count(path) != 0;
         bool made = false;
-        int fd = OpenLevel(dir->Descriptor(), level.c_str(), &made);
+        int fd = OpenLevel(dir->Descriptor(), level.c_str(), dir->Made(), known, &made);
         if (fd < 0) {
             std::string cause = SystemErrorText();
             if (IsLinkAt(dir->Descriptor(), level.c_str())) {
@@ -127,9 +132,8 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
             return nullptr;
         }
         // A directory this run made stays its own, also when it is opened again later.
-        std::string path = relative.substr(0, end);
         if (made) made_.insert(path);
-        dir = std::make_shared<OutputDirectory>(fd, made || made_.count(path) != 0);
+        dir = std::make_shared<OutputDirectory>(fd, made || known);
         chain_.push_back({end, dir});
         start = end + 1;
     }

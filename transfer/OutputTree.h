@@ -26,6 +26,8 @@ class OutputDirectory {
 
     /// The directory's descriptor.
     [[nodiscard]] int Descriptor() const { return fd_; }
+    /// True when this run created the directory.
+    [[nodiscard]] bool Made() const { return made_; }
     /// True when anything, a link included, stands at `name` in this directory; in one this run
     /// made, always false: what the run wrote there its caller knows without asking the disk.
     [[nodiscard]] bool Holds(const std::string& name) const;

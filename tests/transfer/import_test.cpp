@@ -250,6 +250,40 @@ TEST_F(ImportTest, LevelZeroAndNorkArchivesStoreDataPlain) {
     }
 }
 
+// Data that begins like a compressed format is stored plain without a full deflate run only
+// when deflate could not shrink it; otherwise it is compressed and judged as any other data.
+TEST_F(ImportTest, DataCompressedAlreadyStaysPlainAndLookalikesAreCompressed) {
+    const std::string gzip("\x1f\x8b\x08\x00", 4);
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
+    std::string repeated;  // random, yet deflate finds each 4 KiB again a little further on
+    for (int i = 0; i < 8; ++i) repeated += NoiseBytes(4096, 3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"gzip", gzip + NoiseBytes(30000, 5), false},
+        {"png", png + NoiseBytes(3000, 6), false},
+        {"gzip signature before text", gzip + text, true},
+        {"png signature before repeats", png + repeated, true},
+        {"noise without a signature", NoiseBytes(3000, 7), false},
+        {"text", text, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(dir / "data.bin", c.bytes);
+        Archive fresh;
+        ImportEngine engine(fresh, observer, Parallel());
+        ASSERT_TRUE(engine.ImportFiles(Request(false, {dir / "data.bin"}), {}));
+        ASSERT_NE(test::FirstFile(fresh), nullptr);
+        EXPECT_EQ(test::FirstFile(fresh)->IsCompressed(), c.compressed);
+        EXPECT_EQ(Contents(fresh, test::FirstFile(fresh)), c.bytes);
+    }
+}
+
 // Sources: a good file, a name without Windows-1252 form, a pipe, another good file.
 class ImportQuestionTest : public ImportTest {
   protected:
