@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <libdeflate.h>
+#include "archive/Codec.h"
 
 namespace varnex {
 namespace {
@@ -43,17 +43,10 @@ bool HasSignature(const uint8_t* data, size_t size) {
 
 // True when the quickest deflate level cannot take `size` bytes below kPlainPercent.
 bool DeflateCannotShrink(const uint8_t* data, size_t size) {
-    // Each thread keeps one, as the archive's compressors are kept.
-    struct Probe {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-        std::array<uint8_t, kSample * kPlainPercent / 100> out;
-        ~Probe() { libdeflate_free_compressor(compressor); }
-    };
-    thread_local Probe probe;
-    if (!probe.compressor) return false;
+    thread_local std::array<uint8_t, kSample * kPlainPercent / 100> out;
+    size_t produced = 0;
     const size_t room = size * kPlainPercent / 100;
-    // 0: the result did not fit in the room.
-    return libdeflate_deflate_compress(probe.compressor, data, size, probe.out.data(), room) == 0;
+    return CompressWhole(1, data, size, out.data(), room, &produced) == CompressResult::NO_ROOM;
 }
 
 }  // namespace
