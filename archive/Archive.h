@@ -42,6 +42,16 @@ inline constexpr const char* ERROR_SAVE_CANCELLED = "the save was cancelled";
 /// An archive file whose tables were read whole and that no archive holds yet.
 class ReadTables;
 
+}  // namespace varnex
+
+/// Frees read tables where their type is complete, so that callers may hold them by unique_ptr.
+template <>
+struct std::default_delete<varnex::ReadTables> {
+    void operator()(varnex::ReadTables* read) const;
+};
+
+namespace varnex {
+
 class Archive {
   public:
     /// Makes an empty "DOCP" archive and creates its scratch file in TempDirectory().

@@ -212,6 +212,14 @@ class ReadTables {
     std::string path_;
 };
 
+}  // namespace varnex
+
+void std::default_delete<varnex::ReadTables>::operator()(varnex::ReadTables* read) const {
+    delete read;
+}
+
+namespace varnex {
+
 // Everything is read into a file and records of its own; only a complete read replaces what the
 // archive held, so a failed open leaves it as it was.
 bool Archive::Open(const char* path) {
