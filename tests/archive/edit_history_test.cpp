@@ -410,6 +410,40 @@ TEST(EditHistory, NoUndoWhileAStepIsOpenOrWithNothingToUndo) {
     EXPECT_EQ(a.History().UndoName(), "Import");
 }
 
+// The signature decides the format a save writes: changing it is a step like any edit, and the
+// file saved after each undo or redo is in the format of that state.
+TEST(EditHistory, AChangeOfSignatureUndoesAndRedoesAcrossSaves) {
+    test::TempDir dir;
+    const std::string path = dir / "a.pak";
+    Archive a;
+    test::AddFile(a, a.InsertFolder("d"), "f", "plain bytes");
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    const size_t steps = a.History().UndoCount();
+    a.SetSignature(SIGNATURE_DOCP);
+    EXPECT_EQ(a.History().UndoCount(), steps) << "the signature it has already is no change";
+    a.SetSignature(SIGNATURE_NORK);
+    EXPECT_EQ(a.History().UndoCount(), steps + 1);
+    EXPECT_EQ(a.History().UndoName(), "Change Signature to 'NORK'");
+    EXPECT_FALSE(a.History().AtSavedState());
+    auto saved = [&](uint32_t expected, const char* what) {
+        EXPECT_EQ(a.Signature(), expected) << what;
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+        Archive fresh;
+        ASSERT_TRUE(fresh.Open(path.c_str())) << fresh.LastError();
+        EXPECT_EQ(fresh.Signature(), expected) << what;
+        EXPECT_EQ(test::Contents(fresh, test::FirstFile(fresh)), "plain bytes") << what;
+    };
+    saved(SIGNATURE_NORK, "after the change");
+    ASSERT_TRUE(a.History().Undo());
+    EXPECT_FALSE(a.History().AtSavedState());
+    saved(SIGNATURE_DOCP, "after the undo");
+    ASSERT_TRUE(a.History().Redo());
+    saved(SIGNATURE_NORK, "after the redo");
+    a.Reset();
+    EXPECT_EQ(a.Signature(), SIGNATURE_DOCP);
+    EXPECT_FALSE(a.History().CanUndo());
+}
+
 TEST(EditHistory, WithoutAHistoryNothingIsRecordedAndTheScratchFileEmptiesOnSave) {
     test::TempDir dir;
     Archive a;
