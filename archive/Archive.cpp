@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "archive/RecordAccess.h"
+
 namespace varnex {
 
 Archive::Archive() {
@@ -46,7 +48,7 @@ void Archive::Reset() {
     files = nullptr;
     index_.Clear();
     history_.Clear();
-    signature = SIGNATURE_DOCP;
+    signature_ = SIGNATURE_DOCP;
 }
 
 bool Archive::Fail(const std::string& text) {
@@ -82,19 +84,22 @@ namespace {
 // Puts `record` after `prev` (none = at the head) of the list at `head`.
 template <typename Record>
 void LinkAfter(Record* record, Record* prev, Record*& head) {
-    Record* next = prev ? prev->next : head;
-    record->prev = prev;
-    record->next = next;
-    (prev ? prev->next : head) = record;
-    if (next) next->prev = record;
+    using R = RecordAccess;
+    Record* next = prev ? R::Next(*prev) : head;
+    R::Prev(*record) = prev;
+    R::Next(*record) = next;
+    (prev ? R::Next(*prev) : head) = record;
+    if (next) R::Prev(*next) = record;
 }
 
 // Takes `record` out of the list at `head`; returns the record that stood before it.
 template <typename Record>
 Record* UnlinkFrom(Record* record, Record*& head) {
-    Record* prev = record->prev;
-    (prev ? prev->next : head) = record->next;
-    if (record->next) record->next->prev = prev;
+    using R = RecordAccess;
+    Record* prev = R::Prev(*record);
+    Record* next = R::Next(*record);
+    (prev ? R::Next(*prev) : head) = next;
+    if (next) R::Prev(*next) = prev;
     return prev;
 }
 
@@ -206,7 +211,7 @@ template <typename Record>
 bool Archive::RenameRecord(Record* record, const char* name) {
     if (!record || !name || !*name) return false;
     EditStep step(*this, "Rename", record->name);
-    std::string before(record->name, record->nameLength);
+    std::string before(record->Name());
     SetIndexedName(record, name);
     history_.Renamed(record, std::move(before));
     return true;
@@ -218,6 +223,14 @@ bool Archive::RenameFolder(FolderEntry* folder, const char* name) {
 
 bool Archive::RenameFile(FileEntry* file, const char* name) {
     return RenameRecord(file, name);
+}
+
+void Archive::SetSignature(uint32_t signature) {
+    if (signature == signature_) return;
+    EditStep step(*this, "Change Signature to", SignatureText(signature));
+    uint32_t before = signature_;
+    signature_ = signature;
+    history_.Signed(before);
 }
 
 bool Archive::MoveFile(FileEntry* file, FolderEntry* folder) {

@@ -67,8 +67,6 @@ class Archive {
     [[nodiscard]] ReadTablesPtr ReadFile(const char* path);
     /// Open's second half: the read tables replace everything the archive held.
     void TakeOver(ReadTablesPtr read);
-    /// Sorts folders by name and files by (root first, folder order, name).
-    bool Sort();
     /// Writes the archive to `path` and makes it the source; on failure the lists stay sorted
     /// and nothing else changes. Refused while SourceChanged(). When `stop` says so before the
     /// file is replaced, the old file stays untouched and the new one is removed.
@@ -149,7 +147,12 @@ class Archive {
     File* sourceFile = nullptr;   // &source_ while an archive file is open
     File* scratchFile = nullptr;  // &scratch_ when the scratch file could be created
     char scratchPath[260] = {};   // the name the scratch file was made under; removed at once
-    uint32_t signature = SIGNATURE_DOCP;
+
+    /// SIGNATURE_DOCP or SIGNATURE_NORK: the format a save writes.
+    [[nodiscard]] uint32_t Signature() const { return signature_; }
+    /// Makes the archive save in the format of `signature`, as one undo step; nothing changes
+    /// when it is the present one.
+    void SetSignature(uint32_t signature);
 
   private:
     friend class ArchiveReader;
@@ -159,11 +162,15 @@ class Archive {
 
     // The record lists: changed only through the operations above, so that the index and the
     // history see every change.
+    uint32_t signature_ = SIGNATURE_DOCP;
     uint32_t folderCount = 0;
     uint32_t fileCount = 0;
     FolderEntry* folders = nullptr;
     FileEntry* files = nullptr;
 
+    // Sorts folders by name and files by (root first, folder order, name): the order a save
+    // writes. Only Save calls it.
+    bool Sort();
     NameIndex& Index() const;
     template <typename Record>
     bool RenameRecord(Record* record, const char* name);

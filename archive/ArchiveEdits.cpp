@@ -14,7 +14,7 @@ namespace varnex {
 namespace {
 
 std::string_view NameOf(const FolderEntry* folder) {
-    return {folder->name, folder->nameLength};
+    return folder->Name();
 }
 
 std::string_view LastLevel(std::string_view path) {
@@ -59,7 +59,7 @@ void RenameAll(Archive& archive, const std::vector<FolderEntry*>& moving,
 
 size_t RemoveFiles(Archive& archive, const std::vector<FileEntry*>& files) {
     if (files.empty()) return 0;
-    EditStep step(archive, StepName("Delete", files.size(), files[0]->name, "Files"));
+    EditStep step(archive, StepName("Delete", files.size(), files[0]->CName(), "Files"));
     size_t before = archive.FileCount();
     for (FileEntry* file : files) archive.RemoveFile(file);
     return before - archive.FileCount();
@@ -67,7 +67,8 @@ size_t RemoveFiles(Archive& archive, const std::vector<FileEntry*>& files) {
 
 size_t RemoveFolders(Archive& archive, const std::vector<FolderEntry*>& folders) {
     if (folders.empty()) return 0;
-    EditStep step(archive, StepName("Delete Folder", folders.size(), folders[0]->name, "Folders"));
+    EditStep step(archive,
+                  StepName("Delete Folder", folders.size(), folders[0]->CName(), "Folders"));
     size_t before = archive.FileCount();
     for (FolderEntry* folder : folders) archive.RemoveFolder(folder);
     return before - archive.FileCount();
@@ -105,10 +106,10 @@ const char* RenameFolderTree(Archive& archive, std::string_view path, std::strin
     }
     std::string filePath;
     for (const FileEntry* file : archive.Files()) {
-        if (file->folder && moved.count(file->folder)) continue;
+        if (file->Folder() && moved.count(file->Folder())) continue;
         filePath.clear();
-        if (file->folder) filePath.append(NameOf(file->folder)).push_back('\\');
-        filePath.append(file->name, file->nameLength);
+        if (file->Folder()) filePath.append(NameOf(file->Folder())).push_back('\\');
+        filePath.append(file->Name());
         if (IsFolderOrBelow(newPath, filePath)) return "a file of that name exists";
     }
     RenameAll(archive, moving, names, StepName("Rename Folder", 1, LastLevel(path), ""));
@@ -126,8 +127,8 @@ bool MoveFiles(Archive& archive, const std::vector<FileEntry*>& files,
     std::unordered_set<std::string_view, FoldedHash, FoldedEqual> arriving;
     std::vector<FileEntry*> moving;
     for (FileEntry* file : files) {
-        if (!file || (!implied && file->folder == folder)) continue;  // there already
-        std::string_view name(file->name, file->nameLength);
+        if (!file || (!implied && file->Folder() == folder)) continue;  // there already
+        std::string_view name(file->Name());
         std::string path = Join(target, name);
         if (!arriving.insert(name).second)
             return archive.Fail("two files named " + Quoted(name) + " would meet in " +
@@ -139,7 +140,7 @@ bool MoveFiles(Archive& archive, const std::vector<FileEntry*>& files,
         moving.push_back(file);
     }
     if (moving.empty()) return true;
-    EditStep step(archive, StepName("Move", moving.size(), moving[0]->name, "Files"));
+    EditStep step(archive, StepName("Move", moving.size(), moving[0]->CName(), "Files"));
     if (implied && !(folder = archive.InsertFolder(target.c_str()))) return false;
     for (FileEntry* file : moving) archive.MoveFile(file, folder);
     return true;

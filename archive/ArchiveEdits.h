@@ -10,8 +10,8 @@
 namespace varnex {
 
 class Archive;
-struct FileEntry;
-struct FolderEntry;
+class FileEntry;
+class FolderEntry;
 
 /// Removes the files as one step ("Delete 'a.txt'", "Delete 3 Files"); returns how many went.
 size_t RemoveFiles(Archive& archive, const std::vector<FileEntry*>& files);

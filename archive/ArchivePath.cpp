@@ -42,9 +42,9 @@ FileEntry* FindFileByPath(const Archive& archive, std::string_view path) {
 }
 
 std::string FilePath(const FileEntry& file) {
-    std::string name(file.name, file.nameLength);
-    if (!file.folder) return name;
-    return std::string(file.folder->name, file.folder->nameLength) + '\\' + name;
+    std::string name(file.Name());
+    if (!file.Folder()) return name;
+    return std::string(file.Folder()->Name()) + '\\' + name;
 }
 
 }  // namespace varnex

@@ -8,8 +8,8 @@
 namespace varnex {
 
 class Archive;
-struct FileEntry;
-struct FolderEntry;
+class FileEntry;
+class FolderEntry;
 
 /// Turns '/' into '\' and drops empty components ("a//b/" -> "a\b").
 [[nodiscard]] std::string NormalizeArchivePath(std::string_view path);

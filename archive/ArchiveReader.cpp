@@ -273,7 +273,7 @@ void Archive::TakeOver(ReadTablesPtr read) {
     // The records point at source_, which now becomes the file they were read from.
     source_ = std::move(read->file_);
     sourceFile = &source_;
-    signature = read->header_.signature;
+    signature_ = read->header_.signature;
     sourcePath_ = std::move(read->path_);
 }
 

@@ -12,27 +12,28 @@
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
 #include "archive/Codepage.h"
+#include "archive/RecordAccess.h"
 #include "archive/ReplacementFile.h"
 
 namespace varnex {
 namespace {
 
 bool FileBefore(const FileEntry* a, const FileEntry* b) {
-    if (a->folder == b->folder) return CompareNames(a->name, b->name) < 0;
-    if (!a->folder) return true;
-    if (!b->folder) return false;
-    return a->folder->index < b->folder->index;
+    if (a->Folder() == b->Folder()) return CompareNames(a->CName(), b->CName()) < 0;
+    if (!a->Folder()) return true;
+    if (!b->Folder()) return false;
+    return a->Folder()->TableIndex() < b->Folder()->TableIndex();
 }
 
 bool FolderBefore(const FolderEntry* a, const FolderEntry* b) {
-    return CompareNames(a->name, b->name) < 0;
+    return CompareNames(a->CName(), b->CName()) < 0;
 }
 
 // Whether no record of the list comes before the one ahead of it.
 template <typename T, typename Before>
-bool InOrder(const T* head, Before before) {
-    for (const T* r = head; r && r->next; r = r->next) {
-        if (before(r->next, r)) return false;
+bool InOrder(T* head, Before before) {
+    for (T* r = head; r && RecordAccess::Next(*r); r = RecordAccess::Next(*r)) {
+        if (before(RecordAccess::Next(*r), r)) return false;
     }
     return true;
 }
@@ -41,9 +42,9 @@ template <typename T>
 void Relink(std::vector<T*>& order, T** head) {
     T* prev = nullptr;
     for (T* r : order) {
-        r->prev = prev;
-        r->next = nullptr;
-        if (prev) prev->next = r;
+        RecordAccess::Prev(*r) = prev;
+        RecordAccess::Next(*r) = nullptr;
+        if (prev) RecordAccess::Next(*prev) = r;
         prev = r;
     }
     *head = order.empty() ? nullptr : order.front();
@@ -208,7 +209,7 @@ class ArchiveWriter {
             if (end > UINT32_MAX) return FailOverLimit("the entry " + Shown(*f));
         }
         for (FileEntry* f = a_.files; f; f = f->next)
-            end += f->nameLength + 5 + FileRecordTail(a_.signature);
+            end += f->nameLength + 5 + FileRecordTail(a_.signature_);
         for (FolderEntry* d = a_.folders; d; d = d->next) end += d->nameLength + 1;
         return end <= UINT32_MAX || FailOverLimit("its folder and file tables");
     }
@@ -317,7 +318,7 @@ class ArchiveWriter {
             out.Name(f->nameLength, f->name);
             out.U32(offsets_[i]);
             out.U32(f->storedSize);
-            if (a_.signature == SIGNATURE_DOCP) out.U32(f->originalSize);
+            if (a_.signature_ == SIGNATURE_DOCP) out.U32(f->originalSize);
             if (!out.Flush()) return FailWritingNew();
         }
         if (!out.Flush(true)) return FailWritingNew();
@@ -326,8 +327,8 @@ class ArchiveWriter {
 
     bool WriteHeader() {
         uint8_t h[HEADER_SIZE] = {};
-        bool docp = a_.signature == SIGNATURE_DOCP;
-        StoreU32(h, a_.signature);
+        bool docp = a_.signature_ == SIGNATURE_DOCP;
+        StoreU32(h, a_.signature_);
         StoreU32(h + 4, docp ? VERSION_DOCP : VERSION_NORK);
         StoreU32(h + 8, a_.folderCount);
         StoreU32(h + 12, folderTable_);
@@ -403,7 +404,7 @@ uint64_t Archive::SavedSize() const {
     uint64_t size = HEADER_SIZE;
     for (const FolderEntry* d = folders; d; d = d->next) size += 1u + d->nameLength;
     for (const FileEntry* f = files; f; f = f->next)
-        size += f->storedSize + 4u + 1u + f->nameLength + FileRecordTail(signature);
+        size += f->storedSize + 4u + 1u + f->nameLength + FileRecordTail(signature_);
     return size;
 }
 

@@ -9,7 +9,7 @@
 namespace varnex {
 
 class File;
-struct FileEntry;
+class FileEntry;
 
 class BlockReadAhead {
   public:

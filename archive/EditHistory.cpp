@@ -8,6 +8,7 @@
 
 #include "archive/Archive.h"
 #include "archive/Codepage.h"
+#include "archive/RecordAccess.h"
 
 namespace varnex {
 namespace {
@@ -38,22 +39,15 @@ struct Contents {
     DataRef before, after;
 };
 
-DataRef DataOf(const FileEntry* file) {
-    return {file->dataFile, file->dataOffset, file->storedSize, file->originalSize};
-}
-
-void SetData(FileEntry* file, const DataRef& data) {
-    file->dataFile = data.file;
-    file->dataOffset = data.offset;
-    file->storedSize = data.storedSize;
-    file->originalSize = data.originalSize;
-}
+struct Signing {
+    uint32_t before, after;
+};
 
 }  // namespace
 
 struct EditHistory::Change
     : std::variant<Membership<FileEntry>, Membership<FolderEntry>, Naming<FileEntry>,
-                   Naming<FolderEntry>, Placement, Contents> {
+                   Naming<FolderEntry>, Placement, Contents, Signing> {
     using variant::variant;
 };
 
@@ -72,8 +66,9 @@ void VisitData(Steps& steps, bool done, Visit visit) {
     for (auto& step : steps) {
         for (auto& change : step->changes) {
             if (auto* m = std::get_if<Membership<FileEntry>>(&change)) {
-                FileEntry* f = m->record;
-                if (m->inserted != done) visit(f->dataFile, f->dataOffset, f->storedSize);
+                FileEntry& f = *m->record;
+                if (m->inserted != done)
+                    visit(RecordAccess::DataFile(f), RecordAccess::DataOffset(f), f.StoredSize());
             } else if (auto* c = std::get_if<Contents>(&change)) {
                 visit(c->before.file, c->before.offset, c->before.storedSize);
                 visit(c->after.file, c->after.offset, c->after.storedSize);
@@ -230,7 +225,11 @@ void EditHistory::Moved(FileEntry* file, FolderEntry* before) {
 }
 
 void EditHistory::DataChanged(FileEntry* file, const DataRef& before) {
-    if (Enabled()) Note(Contents{file, before, DataOf(file)});
+    if (Enabled()) Note(Contents{file, before, file->Data()});
+}
+
+void EditHistory::Signed(uint32_t before) {
+    if (Enabled()) Note(Signing{before, archive_.signature_});
 }
 
 void EditHistory::Apply(Step& step, bool forward) {
@@ -248,7 +247,9 @@ void EditHistory::Apply(Step& step, bool forward) {
                 } else if constexpr (std::is_same_v<T, Placement>) {
                     a.SetFolder(c.file, forward ? c.after : c.before);
                 } else if constexpr (std::is_same_v<T, Contents>) {
-                    SetData(c.file, forward ? c.after : c.before);
+                    RecordAccess::SetData(*c.file, forward ? c.after : c.before);
+                } else if constexpr (std::is_same_v<T, Signing>) {
+                    a.signature_ = forward ? c.after : c.before;
                 } else {
                     a.SetIndexedName(c.record, (forward ? c.after : c.before).c_str());
                 }

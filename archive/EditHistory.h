@@ -19,16 +19,9 @@ namespace varnex {
 
 class Archive;
 class File;
-struct FileEntry;
-struct FolderEntry;
-
-/// Where a file's stored bytes lie, as its record says.
-struct DataRef {
-    File* file = nullptr;
-    uint32_t offset = 0;
-    uint32_t storedSize = 0;
-    uint32_t originalSize = 0;
-};
+class FileEntry;
+class FolderEntry;
+struct DataRef;
 
 class EditHistory {
   public:
@@ -111,6 +104,7 @@ class EditHistory {
     void Renamed(FolderEntry* folder, std::string before);
     void Moved(FileEntry* file, FolderEntry* before);
     void DataChanged(FileEntry* file, const DataRef& before);
+    void Signed(uint32_t before);
 
     // A save, once the new archive is in place and before `source` takes it over (`saved`: where
     // the save put each live file's block, in list order, while the records still name the old

@@ -31,15 +31,15 @@ std::string WrongSize(uint64_t produced, uint32_t originalSize) {
 }
 
 // Why a window of the block could not be read.
-std::string ReadFailure(const FileEntry& file) {
+std::string ReadFailure(const DataRef& file) {
     std::string system = SystemErrorText();
-    if (file.dataFile->ChangedSincePinned()) return ERROR_SOURCE_CHANGED;
+    if (file.file->ChangedSincePinned()) return ERROR_SOURCE_CHANGED;
     return "cannot read the block: " + system;
 }
 
 }  // namespace
 
-bool IsStreamedEntry(const FileEntry& file) {
+bool IsStreamedEntry(const DataRef& file) {
     return file.storedSize > ENTRY_STREAM_THRESHOLD || file.originalSize > ENTRY_STREAM_THRESHOLD;
 }
 
@@ -64,16 +64,16 @@ bool EntryStream::Reserve(size_t inSize, size_t outSize) {
 }
 
 // Reads the next window of the stored block; `done` counts the bytes read so far.
-bool EntryStream::ReadNext(const FileEntry& file, uint32_t* done, size_t* got) {
+bool EntryStream::ReadNext(const DataRef& file, uint32_t* done, size_t* got) {
     *got = std::min<size_t>(in_.size(), file.storedSize - *done);
-    if (!file.dataFile->ReadExactAt(uint64_t(file.dataOffset) + *done, in_.data(), *got)) {
+    if (!file.file->ReadExactAt(uint64_t(file.offset) + *done, in_.data(), *got)) {
         return false;
     }
     *done += uint32_t(*got);
     return true;
 }
 
-EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
+EntryFault EntryStream::Pump(const DataRef& file, const Sink& sink) {
     detail_.clear();
     if (file.storedSize == 0) {
         if (file.originalSize == 0) return EntryFault::NONE;
@@ -81,14 +81,13 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
                     "holds no data for " + SizeText(file.originalSize) + " bytes");
     }
     long long fileSize =
-        file.dataFile ? file.dataFile->SizeForRead(uint64_t(file.dataOffset) + file.storedSize)
-                      : -1;
-    if (fileSize < 0 && file.dataFile && file.dataFile->ChangedSincePinned()) {
+        file.file ? file.file->SizeForRead(uint64_t(file.offset) + file.storedSize) : -1;
+    if (fileSize < 0 && file.file && file.file->ChangedSincePinned()) {
         return Fail(EntryFault::READ_FAILED, ERROR_SOURCE_CHANGED);
     }
-    if (fileSize < 0 || uint64_t(file.dataOffset) + file.storedSize > uint64_t(fileSize)) {
+    if (fileSize < 0 || uint64_t(file.offset) + file.storedSize > uint64_t(fileSize)) {
         return Fail(EntryFault::OUTSIDE_FILE,
-                    "block at " + SizeText(file.dataOffset) + " of " + SizeText(file.storedSize) +
+                    "block at " + SizeText(file.offset) + " of " + SizeText(file.storedSize) +
                         " bytes lies past the end of the file (" +
                         SizeText(fileSize < 0 ? 0 : uint64_t(fileSize)) + " bytes)");
     }
@@ -103,7 +102,7 @@ EntryFault EntryStream::Pump(const FileEntry& file, const Sink& sink) {
     return file.IsCompressed() ? Inflate(file, sink) : CopyPlain(file, sink);
 }
 
-EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
+EntryFault EntryStream::CopyPlain(const DataRef& file, const Sink& sink) {
     uint32_t done = 0;
     while (done < file.storedSize) {
         size_t got = 0;
@@ -117,7 +116,7 @@ EntryFault EntryStream::CopyPlain(const FileEntry& file, const Sink& sink) {
 
 // The output is checked against the original size as it grows, so a stream that inflates to far
 // more than it should stops early and no more than the original size reaches the sink.
-EntryFault EntryStream::Inflate(const FileEntry& file, const Sink& sink) {
+EntryFault EntryStream::Inflate(const DataRef& file, const Sink& sink) {
     if (!inflater_) inflater_ = std::make_unique<StreamInflater>();
     if (!inflater_->IsReady()) return Fail(EntryFault::INFLATE_FAILED, "cannot inflate: no memory");
     inflater_->Start();
@@ -217,10 +216,10 @@ EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std
 namespace {
 
 EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, int fd, std::string* detail) {
-    if (IsStreamedEntry(file) || file.storedSize == 0) {
+    if (IsStreamedEntry(file) || file.StoredSize() == 0) {
         EntryStream stream;
         std::string writeError;
-        EntryFault fault = stream.Pump(file, [&](const uint8_t* data, size_t size) {
+        EntryFault fault = stream.Pump(file.Data(), [&](const uint8_t* data, size_t size) {
             if (WriteFully(fd, data, size)) return true;
             writeError = SystemErrorText();
             return false;
@@ -235,7 +234,7 @@ EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, int fd, std::st
     }
     EntryFault fault = EntryFault::READ_FAILED;
     if (archive.ReadEntry(&file, buffer)) {
-        fault = WriteHeldEntry(*buffer, file.originalSize, fd, detail);
+        fault = WriteHeldEntry(*buffer, file.OriginalSize(), fd, detail);
     } else {
         *detail = "cannot be read: " + archive.LastError();
     }

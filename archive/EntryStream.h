@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/Entries.h"
+
 namespace varnex {
 
 class Archive;
 class DataBuffer;
 class StreamInflater;
-struct FileEntry;
 
 /// Entries with more stored or original bytes than this are streamed rather than held whole.
 /// Below it a whole-buffer inflate is quickest and a run in flight holds little; above it the
@@ -34,8 +35,12 @@ enum class EntryFault {
     WRITE_FAILED,    // the receiver of the contents refused them
 };
 
+/// True when the data are large enough to be streamed rather than held whole.
+[[nodiscard]] bool IsStreamedEntry(const DataRef& data);
 /// True when `file` is large enough to be streamed rather than held whole.
-[[nodiscard]] bool IsStreamedEntry(const FileEntry& file);
+[[nodiscard]] inline bool IsStreamedEntry(const FileEntry& file) {
+    return IsStreamedEntry(file.Data());
+}
 
 class EntryStream {
   public:
@@ -46,9 +51,10 @@ class EntryStream {
     explicit EntryStream(size_t window = ENTRY_STREAM_WINDOW);
     ~EntryStream();
 
-    /// Hands `file`'s uncompressed contents to `sink` in order; NONE when they came to exactly
-    /// the original size. A fault stops at once; what the sink got so far is then not the file.
-    [[nodiscard]] EntryFault Pump(const FileEntry& file, const Sink& sink);
+    /// Hands the uncompressed contents of the data at `file` to `sink` in order; NONE when they
+    /// came to exactly the original size. A fault stops at once; what the sink got so far is then
+    /// not the file.
+    [[nodiscard]] EntryFault Pump(const DataRef& file, const Sink& sink);
     /// Why the last Pump failed, empty after one that succeeded.
     [[nodiscard]] const std::string& Detail() const { return detail_; }
     /// The bytes of data blocks this stream has held at most at once.
@@ -57,9 +63,9 @@ class EntryStream {
   private:
     EntryFault Fail(EntryFault fault, std::string detail);
     bool Reserve(size_t inSize, size_t outSize);
-    bool ReadNext(const FileEntry& file, uint32_t* done, size_t* got);
-    EntryFault CopyPlain(const FileEntry& file, const Sink& sink);
-    EntryFault Inflate(const FileEntry& file, const Sink& sink);
+    bool ReadNext(const DataRef& file, uint32_t* done, size_t* got);
+    EntryFault CopyPlain(const DataRef& file, const Sink& sink);
+    EntryFault Inflate(const DataRef& file, const Sink& sink);
 
     size_t window_;
     std::vector<uint8_t> in_;

@@ -18,23 +18,23 @@ std::shared_ptr<const FileSearchSnapshot> FileSearchSnapshot::Take(const Archive
     snapshot->files.reserve(archive.FileCount());
     for (const FileEntry* file : archive.Files()) {
         std::uint32_t folder = 0;
-        if (file->folder != nullptr) {
+        if (file->Folder() != nullptr) {
             const auto [it, added] = folderIndex.try_emplace(
-                file->folder, static_cast<std::uint32_t>(snapshot->folders.size()));
-            if (added) snapshot->folders.emplace_back(file->folder->name, file->folder->nameLength);
+                file->Folder(), static_cast<std::uint32_t>(snapshot->folders.size()));
+            if (added) snapshot->folders.emplace_back(file->Folder()->Name());
             folder = it->second;
         }
-        std::string extension = FoldName(file->extension);
+        std::string extension = FoldName(file->Extension());
         auto type = extensionType.find(extension);
         if (type == extensionType.end()) {
-            std::string name = FileTypeTable::Lookup(file->extension).typeName;
+            std::string name = FileTypeTable::Lookup(file->Extension()).typeName;
             const auto [named, added] =
                 typeIndex.try_emplace(name, static_cast<std::uint32_t>(snapshot->types.size()));
             if (added) snapshot->types.push_back(std::move(name));
             type = extensionType.emplace(std::move(extension), named->second).first;
         }
-        snapshot->files.push_back({std::string(file->name, file->nameLength), folder, type->second,
-                                   file->originalSize, file->storedSize, file});
+        snapshot->files.push_back({std::string(file->Name()), folder, type->second,
+                                   file->OriginalSize(), file->StoredSize(), file});
     }
     return snapshot;
 }

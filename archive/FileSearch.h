@@ -14,7 +14,7 @@
 namespace varnex {
 
 class Archive;
-struct FileEntry;
+class FileEntry;
 
 /// One file as the snapshot holds it.
 struct FileSearchEntry {

@@ -2,6 +2,7 @@
 
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
+#include "archive/NameRules.h"
 
 namespace varnex {
 
@@ -35,12 +36,12 @@ const char* const FileTypeTable::typeNames[knownTypeCount + 1] = {"Pic Image",
 const int FileTypeTable::iconIndices[knownTypeCount + 1] = {1, 1, 1, 2, 4, 4, 4, 4, 3, 3, 3,
                                                             0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 6};
 
-FileType FileTypeTable::Lookup(const char* extension) {
+FileType FileTypeTable::Lookup(std::string_view extension) {
     for (int i = 0; i < knownTypeCount; ++i)
-        if (NamesEqual(extension, extensions[i])) return {typeNames[i], iconIndices[i]};
-    if (!*extension) return {typeNames[knownTypeCount], iconIndices[knownTypeCount]};
+        if (NamesEqualFolded(extension, extensions[i])) return {typeNames[i], iconIndices[i]};
+    if (extension.empty()) return {typeNames[knownTypeCount], iconIndices[knownTypeCount]};
     std::string name;
-    for (int i = 0; i < 32 && extension[i]; ++i) {
+    for (size_t i = 0; i < 32 && i < extension.size(); ++i) {
         char c = extension[i];
         name.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
     }

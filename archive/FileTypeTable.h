@@ -2,6 +2,7 @@
 // How the file list describes a file: type name and icon from its extension, sizes, ratio.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace varnex {
 
@@ -18,7 +19,7 @@ class FileTypeTable {
     static const int iconIndices[knownTypeCount + 1];
 
     /// Type name and icon of an extension (Windows-1252 bytes, no dot).
-    [[nodiscard]] static FileType Lookup(const char* extension);
+    [[nodiscard]] static FileType Lookup(std::string_view extension);
 };
 
 /// Size as the file list shows it: "%u,%u KB" of 1000-byte kilobytes, the digit cut.

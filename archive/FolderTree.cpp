@@ -25,7 +25,7 @@ void ForEachLevel(std::string_view path, Fn level) {
 }
 
 std::string_view NameOf(const FolderEntry* folder) {
-    return {folder->name, folder->nameLength};
+    return folder->Name();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace varnex {
 
 class Archive;
-struct FolderEntry;
+class FolderEntry;
 
 /// One level of the folder tree: the root, a level with a folder record, or an implied level.
 class FolderNode {

@@ -1,5 +1,7 @@
 #include "archive/NameIndex.h"
 
+#include "archive/RecordAccess.h"
+
 #include <iterator>
 
 #include "archive/NameRules.h"
@@ -8,11 +10,11 @@ namespace varnex {
 namespace {
 
 std::string_view KeyOf(const FolderEntry* folder) {
-    return folder->name;
+    return folder->CName();
 }
 
 std::string_view KeyOf(const FileEntry* file) {
-    return file->name;
+    return file->CName();
 }
 
 // The record of `key` nearest the head of the list: with one record no walk is needed; with
@@ -22,7 +24,7 @@ Record* NearestHead(const Map& map, std::string_view key, Record* head) {
     auto [first, last] = map.equal_range(key);
     if (first == last) return nullptr;
     if (std::next(first) == last) return first->second;
-    for (Record* r = head; r; r = r->next) {
+    for (Record* r = head; r; r = RecordAccess::Next(*r)) {
         for (auto it = first; it != last; ++it) {
             if (it->second == r) return r;
         }

@@ -159,7 +159,7 @@ const char* CheckNewFolderPath(std::string_view path, const Archive* archive) {
 const char* CheckFileFolderClash(const Archive& archive, const FolderEntry* folder,
                                  std::string_view name) {
     std::string path;
-    if (folder) path.assign(folder->name, folder->nameLength).push_back('\\');
+    if (folder) path.assign(folder->Name()).push_back('\\');
     path.append(name);
     return archive.HasFolderAtOrBelow(path) ? "a folder of that name exists" : nullptr;
 }

@@ -14,7 +14,7 @@
 namespace varnex {
 
 class Archive;
-struct FolderEntry;
+class FolderEntry;
 
 /// A byte folded for name comparison: only ASCII A-Z fold, as in CompareNames.
 [[nodiscard]] constexpr char FoldNameChar(char c) {

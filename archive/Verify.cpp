@@ -28,7 +28,7 @@ EntryFault EntryVerifier::Check(const FileEntry& file) {
 EntryFault EntryVerifier::Check(const FileEntry& file, const uint8_t* stored) {
     sound_ = !IsStreamedEntry(file) && SoundWhole(file, stored);
     if (sound_) return EntryFault::NONE;
-    return stream_.Pump(file, [](const uint8_t*, size_t) { return true; });
+    return stream_.Pump(file.Data(), [](const uint8_t*, size_t) { return true; });
 }
 
 const std::string& EntryVerifier::Detail() const {
@@ -37,39 +37,39 @@ const std::string& EntryVerifier::Detail() const {
 }
 
 bool EntryVerifier::SoundWhole(const FileEntry& file, const uint8_t* stored) {
-    if (file.storedSize == 0) return file.originalSize == 0;
-    if (!file.dataFile) return false;
-    if (file.IsCompressed() && !CheckInflatedSize(file.storedSize, file.originalSize).empty()) {
+    if (file.StoredSize() == 0) return file.OriginalSize() == 0;
+    if (!file.Data().file) return false;
+    if (file.IsCompressed() && !CheckInflatedSize(file.StoredSize(), file.OriginalSize()).empty()) {
         return false;
     }
     try {
         // The blocks only grow, to at most the streaming threshold each.
-        if (!stored) stored_.resize(std::max<size_t>(stored_.size(), file.storedSize));
+        if (!stored) stored_.resize(std::max<size_t>(stored_.size(), file.StoredSize()));
         if (file.IsCompressed()) {
-            inflated_.resize(std::max<size_t>(inflated_.size(), file.originalSize));
+            inflated_.resize(std::max<size_t>(inflated_.size(), file.OriginalSize()));
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!stored) {
-        if (!file.dataFile->ReadExactAt(file.dataOffset, stored_.data(), file.storedSize)) {
+        if (!file.Data().file->ReadExactAt(file.Data().offset, stored_.data(), file.StoredSize())) {
             return false;
         }
         stored = stored_.data();
     }
     if (!file.IsCompressed()) return true;
     size_t produced = 0;
-    return InflateWhole(stored, file.storedSize, inflated_.data(), file.originalSize, &produced) ==
-               InflateResult::OK &&
-           produced == file.originalSize;
+    return InflateWhole(stored, file.StoredSize(), inflated_.data(), file.OriginalSize(),
+                        &produced) == InflateResult::OK &&
+           produced == file.OriginalSize();
 }
 
 std::string UnsafeNameReason(const FileEntry& file) {
-    if (const char* reason = CheckFileName(file.name)) {
+    if (const char* reason = CheckFileName(file.CName())) {
         return std::string("can never be extracted safely: ") + reason;
     }
-    if (file.folder) {
-        if (const char* reason = CheckFolderPath(file.folder->name)) {
+    if (file.Folder()) {
+        if (const char* reason = CheckFolderPath(file.Folder()->CName())) {
             return std::string("its folder can never be made on disk: ") + reason;
         }
     }
@@ -166,7 +166,7 @@ class ParallelVerify {
         const uint8_t* stored = ReadRun(first, end, run);
         for (size_t i = first; i < end; ++i) {
             Slot slot = CheckSlot(verifier, i, stored);
-            if (stored) stored += files_[i]->storedSize;
+            if (stored) stored += files_[i]->StoredSize();
             lock.lock();
             ring_[i % ring_.size()] = std::move(slot);
             const bool wake = reporterWaiting_;
@@ -227,15 +227,16 @@ class ParallelVerify {
             std::min({files_.size(), reported_ + ring_.size(), first + RUN_ENTRIES});
         size_t end = first + 1;
         const FileEntry* head = files_[first];
-        if (IsStreamedEntry(*head) || !head->dataFile || head->storedSize == 0) return end;
-        uint64_t next = uint64_t(head->dataOffset) + head->storedSize;
+        if (IsStreamedEntry(*head) || !head->Data().file || head->StoredSize() == 0) return end;
+        uint64_t next = uint64_t(head->Data().offset) + head->StoredSize();
         while (end < limit) {
             const FileEntry* f = files_[end];
-            if (IsStreamedEntry(*f) || f->dataFile != head->dataFile || f->dataOffset != next ||
-                f->storedSize == 0 || next + f->storedSize - head->dataOffset > RUN_BYTES) {
+            if (IsStreamedEntry(*f) || f->Data().file != head->Data().file ||
+                f->Data().offset != next || f->StoredSize() == 0 ||
+                next + f->StoredSize() - head->Data().offset > RUN_BYTES) {
                 break;
             }
-            next += f->storedSize;
+            next += f->StoredSize();
             ++end;
         }
         return end;
@@ -247,13 +248,14 @@ class ParallelVerify {
         if (end - first < 2) return nullptr;
         const FileEntry* head = files_[first];
         const FileEntry* last = files_[end - 1];
-        const uint64_t size = uint64_t(last->dataOffset) + last->storedSize - head->dataOffset;
+        const uint64_t size =
+            uint64_t(last->Data().offset) + last->StoredSize() - head->Data().offset;
         try {
             if (run.size() < size) run.resize(size_t(size));
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        if (!head->dataFile->ReadExactAt(head->dataOffset, run.data(), size_t(size)))
+        if (!head->Data().file->ReadExactAt(head->Data().offset, run.data(), size_t(size)))
             return nullptr;
         return run.data();
     }

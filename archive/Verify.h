@@ -12,7 +12,7 @@
 namespace varnex {
 
 class Archive;
-struct FileEntry;
+class FileEntry;
 
 // One verifier reuses its blocks and windows for every file it checks; one thread uses it.
 class EntryVerifier {

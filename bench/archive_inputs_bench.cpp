@@ -68,10 +68,10 @@ bool Store(Archive& archive, FolderEntry* folder, const std::string& name, DataB
 
 void PrintSizes(const Archive& archive) {
     uint64_t largest = 0, tables = 0;
-    for (const FolderEntry* d : archive.Folders()) tables += 1 + d->nameLength;
+    for (const FolderEntry* d : archive.Folders()) tables += 1 + d->Name().size();
     for (const FileEntry* f : archive.Files()) {
-        tables += 17 + f->nameLength;
-        largest = std::max<uint64_t>(largest, f->storedSize);
+        tables += 17 + f->Name().size();
+        largest = std::max<uint64_t>(largest, f->StoredSize());
     }
     std::printf("largest=%llu tables=%llu\n", (unsigned long long)largest,
                 (unsigned long long)tables);
@@ -97,7 +97,7 @@ int MakeList(const char* out, const fs::path& tree) {
         if (!buffer->Allocate(uint32_t(std::max<size_t>(content.size(), 1)), true)) return 1;
         std::memcpy(buffer->GetData(), content.data(), content.size());
         if (!buffer->Compress(-1) || !Store(archive, folder, name, buffer)) return 1;
-        std::string disk(folder->name);
+        std::string disk(folder->CName());
         std::replace(disk.begin(), disk.end(), '\\', '/');
         FILE* file = std::fopen((tree / disk / name).c_str(), "wb");
         if (!file) return std::fprintf(stderr, "cannot write %s\n", name.c_str()), 1;

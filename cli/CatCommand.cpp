@@ -50,7 +50,7 @@ int RunCat(const CatArgs& args) {
             code = EXIT_PARTIAL;
             continue;
         }
-        if (stream.Pump(*file, sink) == EntryFault::NONE) continue;
+        if (stream.Pump(file->Data(), sink) == EntryFault::NONE) continue;
         if (outputFailed) {
             PrintError("standard output", SystemErrorText());
             return EXIT_FAILED;

@@ -11,7 +11,7 @@ class App;
 
 namespace varnex {
 class Archive;
-struct FileEntry;
+class FileEntry;
 struct TransferSummary;
 }  // namespace varnex
 

@@ -52,12 +52,12 @@ void ReportTree(const Archive& archive, const std::vector<FolderEntry*>& tree,
                 std::string* report) {
     std::unordered_set<const FolderEntry*> inTree(tree.begin(), tree.end());
     for (const FileEntry* file : archive.Files()) {
-        if (inTree.count(file->folder)) {
+        if (inTree.count(file->Folder())) {
             *report += "removed " + Display(FilePath(*file)) + "\n";
         }
     }
     for (const FolderEntry* folder : tree) {
-        *report += "removed " + Display({folder->name, folder->nameLength}) + "\n";
+        *report += "removed " + Display(folder->Name()) + "\n";
     }
 }
 
@@ -122,7 +122,7 @@ bool FileTaken(const Archive& archive, const std::string& target, const FileEntr
 
 bool RenameFile(const std::string& path, Archive& archive, FileEntry* file,
                 const std::string& newName) {
-    if (!NameAccepted(path, newName, CheckFileFolderClash(archive, file->folder, newName))) {
+    if (!NameAccepted(path, newName, CheckFileFolderClash(archive, file->Folder(), newName))) {
         return false;
     }
     return archive.RenameFile(file, newName.c_str());

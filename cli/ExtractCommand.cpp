@@ -66,7 +66,7 @@ class PathSelection {
         // Every record of the folder's path counts, also one spelt in another case.
         if (!archive_.FindFolder(std::string(path).c_str())) return false;
         AddEach([path](const FileEntry* f) {
-            return f->folder && NamesEqualFolded({f->folder->name, f->folder->nameLength}, path);
+            return f->Folder() && NamesEqualFolded(f->Folder()->Name(), path);
         });
         return true;
     }

@@ -18,15 +18,15 @@ int RunInfo(const std::string& path) {
     uint64_t original = 0;
     uint64_t stored = 0;
     for (const FileEntry* file : archive.Files()) {
-        original += file->originalSize;
-        stored += file->storedSize;
+        original += file->OriginalSize();
+        stored += file->StoredSize();
     }
-    bool docp = archive.signature == SIGNATURE_DOCP;
+    bool docp = archive.Signature() == SIGNATURE_DOCP;
     char text[256];
     std::snprintf(text, sizeof text,
                   "signature: %s\nversion: %u\nfolders: %" PRIu32 "\nfiles: %" PRIu32
                   "\noriginal bytes: %" PRIu64 "\nstored bytes: %" PRIu64 "\n",
-                  SignatureText(archive.signature), docp ? VERSION_DOCP : VERSION_NORK,
+                  SignatureText(archive.Signature()), docp ? VERSION_DOCP : VERSION_NORK,
                   archive.FolderCount(), archive.FileCount(), original, stored);
     return WriteStdout(text) ? EXIT_DONE : EXIT_FAILED;
 }

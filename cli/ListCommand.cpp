@@ -23,10 +23,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string_view NameOf(const FolderEntry& folder) {
-    return {folder.name, folder.nameLength};
+    return folder.Name();
 }
 std::string_view NameOf(const FileEntry& file) {
-    return {file.name, file.nameLength};
+    return file.Name();
 }
 
 void AppendNumber(std::string& out, uint64_t value) {
@@ -76,17 +76,17 @@ bool PlainListing(const Archive& archive, bool human) {
     Output output(false);
     std::string& out = output.Text();
     for (const FileEntry* file : archive.Files()) {
-        if (file->folder) out += prefixes[file->folder];
+        if (file->Folder()) out += prefixes[file->Folder()];
         out += Display(NameOf(*file));
         out += '\t';
         // An unknown extension is named in its type, so the type is shown as a name is.
-        out += Display(FileTypeTable::Lookup(file->extension).typeName);
+        out += Display(FileTypeTable::Lookup(file->Extension()).typeName);
         out += '\t';
-        size(out, file->originalSize);
+        size(out, file->OriginalSize());
         out += '\t';
-        AppendNumber(out, uint64_t(SavedPercent(file->storedSize, file->originalSize)));
+        AppendNumber(out, uint64_t(SavedPercent(file->StoredSize(), file->OriginalSize())));
         out += " %\t";
-        size(out, file->storedSize);
+        size(out, file->StoredSize());
         out += '\n';
         if (!output.Flush()) return false;
     }
@@ -103,9 +103,9 @@ void AppendName(std::string& out, std::string_view name) {
 bool JsonListing(const Archive& archive) {
     Output output(true);
     std::string& out = output.Text();
-    const bool docp = archive.signature == SIGNATURE_DOCP;
+    const bool docp = archive.Signature() == SIGNATURE_DOCP;
     out += "{\"signature\":";
-    out += Json(SignatureText(archive.signature)).dump();
+    out += Json(SignatureText(archive.Signature())).dump();
     out += ",\"version\":";
     AppendNumber(out, docp ? VERSION_DOCP : VERSION_NORK);
     out += ",\"folders\":[";
@@ -117,7 +117,7 @@ bool JsonListing(const Archive& archive) {
         AppendName(name, NameOf(*folder));
         out += comma;
         out += "{\"index\":";
-        AppendNumber(out, folder->index);
+        AppendNumber(out, folder->TableIndex());
         out += ",\"name\":" + name + '}';
         comma = ",";
         if (!output.Flush()) return false;
@@ -127,15 +127,15 @@ bool JsonListing(const Archive& archive) {
     for (const FileEntry* file : archive.Files()) {
         out += comma;
         out += "{\"folder\":";
-        out += file->folder ? names[file->folder] : "\"\"";
+        out += file->Folder() ? names[file->Folder()] : "\"\"";
         out += ",\"name\":";
         AppendName(out, NameOf(*file));
         out += ",\"offset\":";
-        AppendNumber(out, file->dataOffset);
+        AppendNumber(out, file->Data().offset);
         out += ",\"stored\":";
-        AppendNumber(out, file->storedSize);
+        AppendNumber(out, file->StoredSize());
         out += ",\"original\":";
-        AppendNumber(out, file->originalSize);
+        AppendNumber(out, file->OriginalSize());
         out += file->IsCompressed() ? ",\"compressed\":true}" : ",\"compressed\":false}";
         comma = ",";
         if (!output.Flush()) return false;

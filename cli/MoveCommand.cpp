@@ -77,7 +77,7 @@ bool MovePath(Archive& archive, const std::string& file, const std::string& type
     const FolderEntry* into = target.empty() ? nullptr : archive.FindFolder(target.c_str());
     const std::string newPath =
         entry ? FilePath(*entry)
-              : Join(into ? std::string(into->name, into->nameLength) : target, LastLevel(source));
+              : Join(into ? std::string(into->Name()) : target, LastLevel(source));
     *report += "moved " + Display(source) + " -> " + Display(newPath) + "\n";
     return true;
 }

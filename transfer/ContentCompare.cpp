@@ -24,39 +24,37 @@ Sameness Fail(std::string* error, std::string reason) {
     return Sameness::Failed;
 }
 
-// Why the stored block of `file` cannot be read, or empty when it lies inside its data file.
-std::string CheckBlock(const FileEntry& file) {
-    if (file.storedSize == 0) return file.originalSize == 0 ? "" : "the file holds no data";
-    long long size = file.dataFile ? file.dataFile->Size() : -1;
-    if (size < 0 && file.dataFile && file.dataFile->ChangedSincePinned())
-        return ERROR_SOURCE_CHANGED;
-    if (size < 0 || uint64_t(file.dataOffset) + file.storedSize > uint64_t(size))
+// Why the stored block at `data` cannot be read, or empty when it lies inside its data file.
+std::string CheckBlock(const DataRef& data) {
+    if (data.storedSize == 0) return data.originalSize == 0 ? "" : "the file holds no data";
+    long long size = data.file ? data.file->Size() : -1;
+    if (size < 0 && data.file && data.file->ChangedSincePinned()) return ERROR_SOURCE_CHANGED;
+    if (size < 0 || uint64_t(data.offset) + data.storedSize > uint64_t(size))
         return "the data lie outside the archive file";
     return {};
 }
 
 // The contents of a small entry, read and inflated whole into `out`.
-bool LoadWhole(const FileEntry& file, std::vector<uint8_t>& stored, std::vector<uint8_t>& out,
+bool LoadWhole(const DataRef& data, std::vector<uint8_t>& stored, std::vector<uint8_t>& out,
                std::string* error) {
-    *error = CheckBlock(file);
+    *error = CheckBlock(data);
     if (!error->empty()) return false;
-    stored.resize(file.storedSize);
-    if (file.storedSize &&
-        !file.dataFile->ReadExactAt(file.dataOffset, stored.data(), file.storedSize)) {
+    stored.resize(data.storedSize);
+    if (data.storedSize && !data.file->ReadExactAt(data.offset, stored.data(), data.storedSize)) {
         *error = "cannot read the archive: " + SystemErrorText();
         return false;
     }
-    if (!file.IsCompressed()) {
+    if (!data.IsCompressed()) {
         out.swap(stored);
         return true;
     }
-    *error = CheckInflatedSize(file.storedSize, file.originalSize);
+    *error = CheckInflatedSize(data.storedSize, data.originalSize);
     if (!error->empty()) return false;
-    out.resize(file.originalSize);
+    out.resize(data.originalSize);
     size_t produced = 0;
     if (InflateWhole(stored.data(), stored.size(), out.data(), out.size(), &produced) !=
             InflateResult::OK ||
-        produced != file.originalSize) {
+        produced != data.originalSize) {
         *error = "cannot inflate the archive's data";
         return false;
     }
@@ -82,13 +80,13 @@ bool ReadFully(int fd, uint8_t* out, size_t size) {
 // contents.
 class EntryReader {
   public:
-    explicit EntryReader(const FileEntry& file) : file_(file) {}
+    explicit EntryReader(const DataRef& data) : data_(data) {}
 
     /// Fills `out` with the next `size` bytes of the contents; false with the reason in `error`.
     bool Read(uint8_t* out, size_t size, std::string* error) {
-        if (!file_.IsCompressed()) {
-            if (size > file_.storedSize - done_ ||
-                !file_.dataFile->ReadExactAt(uint64_t(file_.dataOffset) + done_, out, size)) {
+        if (!data_.IsCompressed()) {
+            if (size > data_.storedSize - done_ ||
+                !data_.file->ReadExactAt(uint64_t(data_.offset) + done_, out, size)) {
                 *error = "cannot read the archive: " + SystemErrorText();
                 return false;
             }
@@ -99,11 +97,10 @@ class EntryReader {
         size_t have = 0;
         while (have < size) {
             if (ended_) return Damaged("the stream ends early", error);
-            if (inflater_.NeedsInput() && done_ < file_.storedSize) {
-                size_t want = std::min<size_t>(ENTRY_STREAM_WINDOW, file_.storedSize - done_);
+            if (inflater_.NeedsInput() && done_ < data_.storedSize) {
+                size_t want = std::min<size_t>(ENTRY_STREAM_WINDOW, data_.storedSize - done_);
                 in_.resize(want);
-                if (!file_.dataFile->ReadExactAt(uint64_t(file_.dataOffset) + done_, in_.data(),
-                                                 want)) {
+                if (!data_.file->ReadExactAt(uint64_t(data_.offset) + done_, in_.data(), want)) {
                     *error = "cannot read the archive: " + SystemErrorText();
                     return false;
                 }
@@ -112,7 +109,7 @@ class EntryReader {
             }
             size_t got = 0;
             InflateStep step =
-                inflater_.Run(out + have, size - have, &got, done_ == file_.storedSize);
+                inflater_.Run(out + have, size - have, &got, done_ == data_.storedSize);
             have += got;
             if (step == InflateStep::DAMAGED) return Damaged(inflater_.Error(), error);
             ended_ = step == InflateStep::END;
@@ -122,7 +119,7 @@ class EntryReader {
 
     /// True when the contents end here, as they should once the original size is read.
     bool AtEnd(std::string* error) {
-        if (!file_.IsCompressed() || ended_) return true;
+        if (!data_.IsCompressed() || ended_) return true;
         uint8_t extra = 0;
         if (Read(&extra, 1, error)) return Damaged("inflates to more than its size", error);
         return ended_ && (error->clear(), true);
@@ -134,21 +131,21 @@ class EntryReader {
         return false;
     }
 
-    const FileEntry& file_;
+    const DataRef data_;
     StreamInflater inflater_;
     std::vector<uint8_t> in_;
     uint32_t done_ = 0;
     bool ended_ = false;
 };
 
-// Pumps `file`'s contents, handing each piece to `same`, which says whether it matches the
+// Pumps the contents at `data`, handing each piece to `same`, which says whether it matches the
 // other side; Different at the first piece that does not.
 template <typename Match>
-Sameness PumpAgainst(const FileEntry& file, Match same, std::string* error) {
+Sameness PumpAgainst(const DataRef& data, Match same, std::string* error) {
     EntryStream stream;
     bool differs = false;
-    EntryFault fault = stream.Pump(file, [&](const uint8_t* data, size_t size) {
-        differs = !same(data, size);
+    EntryFault fault = stream.Pump(data, [&](const uint8_t* bytes, size_t size) {
+        differs = !same(bytes, size);
         return !differs && error->empty();
     });
     if (differs) return Sameness::Different;
@@ -159,7 +156,7 @@ Sameness PumpAgainst(const FileEntry& file, Match same, std::string* error) {
 
 }  // namespace
 
-Sameness CompareWithDiskFile(const FileEntry& file, const std::string& path, std::string* error) {
+Sameness CompareWithDiskFile(const DataRef& data, const std::string& path, std::string* error) {
     error->clear();
     // Not blocking: a pipe put in the file's place since the listing must not hang the run.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -170,12 +167,12 @@ Sameness CompareWithDiskFile(const FileEntry& file, const std::string& path, std
         result = Fail(error, SystemErrorText());
     } else if (!S_ISREG(st.st_mode)) {
         result = Fail(error, "not a regular file");
-    } else if (uint64_t(st.st_size) != file.originalSize) {
+    } else if (uint64_t(st.st_size) != data.originalSize) {
         result = Sameness::Different;
-    } else if (!IsStreamedEntry(file)) {
+    } else if (!IsStreamedEntry(data)) {
         thread_local std::vector<uint8_t> stored, contents, disk;
-        disk.resize(file.originalSize);
-        if (!LoadWhole(file, stored, contents, error)) {
+        disk.resize(data.originalSize);
+        if (!LoadWhole(data, stored, contents, error)) {
             result = Sameness::Failed;
         } else if (!ReadFully(fd, disk.data(), disk.size())) {
             result = Fail(error, SystemErrorText());
@@ -185,7 +182,7 @@ Sameness CompareWithDiskFile(const FileEntry& file, const std::string& path, std
     } else {
         std::vector<uint8_t> disk;
         result = PumpAgainst(
-            file,
+            data,
             [&](const uint8_t* data, size_t size) {
                 disk.resize(size);
                 if (ReadFully(fd, disk.data(), size))
@@ -199,7 +196,7 @@ Sameness CompareWithDiskFile(const FileEntry& file, const std::string& path, std
     return result;
 }
 
-Sameness CompareEntries(const FileEntry& a, const FileEntry& b, std::string* error) {
+Sameness CompareEntries(const DataRef& a, const DataRef& b, std::string* error) {
     error->clear();
     if (a.originalSize != b.originalSize) return Sameness::Different;
     if (!IsStreamedEntry(a) && !IsStreamedEntry(b)) {

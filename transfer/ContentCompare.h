@@ -6,17 +6,18 @@
 
 namespace varnex {
 
-struct FileEntry;
+struct DataRef;
 
 /// What a comparison of contents came to.
 enum class Sameness { Same, Different, Failed };
 
-/// Compares `file`'s contents with the regular disk file at `path` (a link to a file is
-/// followed); Failed, with the reason in `error`, when either cannot be read. Runs on any thread.
-[[nodiscard]] Sameness CompareWithDiskFile(const FileEntry& file, const std::string& path,
+/// Compares the contents of the data at `data` with the regular disk file at `path` (a link to a
+/// file is followed); Failed, with the reason in `error`, when either cannot be read. Runs on any
+/// thread.
+[[nodiscard]] Sameness CompareWithDiskFile(const DataRef& data, const std::string& path,
                                            std::string* error);
 /// Compares the contents of two entries, of one archive or two; Failed with the reason in
 /// `error` when either cannot be read or inflated. Runs on any thread.
-[[nodiscard]] Sameness CompareEntries(const FileEntry& a, const FileEntry& b, std::string* error);
+[[nodiscard]] Sameness CompareEntries(const DataRef& a, const DataRef& b, std::string* error);
 
 }  // namespace varnex

@@ -57,12 +57,12 @@ const char* CheckAddPath(const Archive& archive, const std::string& folderPath,
 }  // namespace
 
 int UpdateLevel(const Archive& archive, bool compressed, int level) {
-    if (!HoldsCompressedData(archive.signature) || !compressed) return 0;
+    if (!HoldsCompressedData(archive.Signature()) || !compressed) return 0;
     return level >= 1 && level <= 9 ? level : -1;
 }
 
 int UpdateLevel(const Archive& archive, const FileEntry& file, int level) {
-    const bool empty = file.storedSize == 0 && file.originalSize == 0;
+    const bool empty = file.StoredSize() == 0 && file.OriginalSize() == 0;
     return UpdateLevel(archive, empty || file.IsCompressed(), level);
 }
 

@@ -7,7 +7,7 @@
 namespace varnex {
 
 class Archive;
-struct FileEntry;
+class FileEntry;
 
 /// The compression level for new contents of an entry in `compressed` form (an empty entry
 /// counts as compressed): `level` (1 to 9; anything else: the default level), or 0 (plain) for a

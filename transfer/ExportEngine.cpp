@@ -36,11 +36,11 @@ std::string FilterOf(const std::string& fileType) {
 
 // Why a file cannot be written under its own name (and its folder's, when used), or none.
 std::string RefusedReason(const FileEntry* file, const FolderEntry* folder) {
-    if (const char* reason = CheckFileName(file->name)) {
+    if (const char* reason = CheckFileName(file->CName())) {
         return std::string("the name cannot be used on disk: ") + reason;
     }
     if (folder) {
-        if (const char* reason = CheckFolderPath(folder->name)) {
+        if (const char* reason = CheckFolderPath(folder->CName())) {
             return std::string("the folder name cannot be used on disk: ") + reason;
         }
     }
@@ -72,10 +72,10 @@ struct ExportStep {
         }
         EntryFault fault = EntryFault::WRITE_FAILED;
         try {
-            fault =
-                stored ? WriteStoredEntry(stored.get(), file->storedSize, originalSize, fd, &reason)
-                : lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason)
-                        : Stream(fd);
+            fault = stored  ? WriteStoredEntry(stored.get(), file->StoredSize(), originalSize, fd,
+                                               &reason)
+                    : lease ? WriteHeldEntry(*lease->Get(), originalSize, fd, &reason)
+                            : Stream(fd);
         } catch (...) {
             // Its finish reports what was thrown; never a cut-short file or an open handle.
             close(fd);
@@ -100,7 +100,7 @@ struct ExportStep {
 
     EntryFault Stream(int fd) {
         EntryStream stream;
-        EntryFault fault = stream.Pump(*file, [this, fd](const uint8_t* data, size_t size) {
+        EntryFault fault = stream.Pump(file->Data(), [this, fd](const uint8_t* data, size_t size) {
             if (WriteFully(fd, data, size)) return true;
             reason = SystemErrorText();
             return false;
@@ -154,30 +154,30 @@ class ExportRun {
 
     /// Creates the directory of a folder's name; true when it exists or is not wanted.
     bool MakeFolderDirectory(const FolderEntry* folder, std::string* detail) {
-        if (!options_.useFolderNames || !folder || CheckFolderPath(folder->name)) return true;
-        return tree_.Directory(DiskNameOf(folder->name), detail) != nullptr;
+        if (!options_.useFolderNames || !folder || CheckFolderPath(folder->CName())) return true;
+        return tree_.Directory(DiskNameOf(folder->CName()), detail) != nullptr;
     }
 
     /// Names a folder whose directory cannot be made. Only called before any entry is
     /// scheduled, so the list stays in archive order.
     void FolderFailed(const FolderEntry* folder, const std::string& detail) {
-        std::string path = Cp1252ToUtf8(folder->name);
-        report_.failures.push_back({path + "\\", target_ + DiskNameOf(folder->name),
+        std::string path = Cp1252ToUtf8(folder->CName());
+        report_.failures.push_back({path + "\\", target_ + DiskNameOf(folder->CName()),
                                     "its directory cannot be made: " + detail, nullptr});
     }
 
     /// Exports one entry into the directory of `folder`; false once the run is to stop.
     bool ExportEntry(const FileEntry* file, const FolderEntry* folder) {
         if (observer_.IsCancelled()) return false;
-        std::string action = Cp1252ToUtf8(file->name);
+        std::string action = Cp1252ToUtf8(file->CName());
         if (!Chosen(file)) {
             return PassOver(file, action, ExportPassReason::OtherType, "not of type " + typed_);
         }
         if (!options_.useFolderNames) folder = nullptr;
         std::string refused = RefusedReason(file, folder);
         if (!refused.empty()) return Failure(file, action, {}, refused);
-        std::string relative = folder ? DiskNameOf(folder->name) : std::string();
-        std::string name = DiskNameOf(file->name);
+        std::string relative = folder ? DiskNameOf(folder->CName()) : std::string();
+        std::string name = DiskNameOf(file->CName());
         std::string path = target_ + (folder ? relative + DISK_SEPARATOR : std::string()) + name;
         if (WrittenByThisRun(path)) {
             return Failure(file, action, path, REASON_WRITTEN_BY_THIS_EXPORT);
@@ -213,7 +213,7 @@ class ExportRun {
   private:
     bool Chosen(const FileEntry* file) const {
         if (typed_.empty()) return true;
-        return filterValid_ && NamesEqual(file->extension, filter_.c_str());
+        return filterValid_ && NamesEqualFolded(file->Extension(), filter_);
     }
 
     // Of entries sharing an output path (flat output), the first one written stays: the later
@@ -243,7 +243,7 @@ class ExportRun {
     // are read by the worker, window by window.
     bool Schedule(const FileEntry* file, const std::string& action,
                   std::shared_ptr<ExportStep> step) {
-        bool streamed = IsStreamedEntry(*file) || file->storedSize == 0;
+        bool streamed = IsStreamedEntry(*file) || file->StoredSize() == 0;
         uint64_t bytes = 2 * ENTRY_STREAM_WINDOW;
         if (!streamed) {
             // A block the read-ahead window cannot serve is read on its own, which also words
@@ -260,9 +260,10 @@ class ExportRun {
                                    "cannot be read: " + archive_.LastError());
                 }
             }
-            bytes = uint64_t(file->storedSize) + (file->IsCompressed() ? file->originalSize : 0);
+            bytes =
+                uint64_t(file->StoredSize()) + (file->IsCompressed() ? file->OriginalSize() : 0);
         }
-        uint32_t originalSize = file->originalSize;
+        uint32_t originalSize = file->OriginalSize();
         uint64_t ticket = pipeline_.NextTicket();
         claims_[step->diskPath] = {ticket, false};
         Submit(
@@ -340,9 +341,9 @@ FolderPaths PathsWithFiles(const Archive& archive) {
     FolderPaths paths;
     const FolderEntry* last = nullptr;
     for (const FileEntry* file : archive.Files()) {
-        if (!file->folder || file->folder == last) continue;
-        last = file->folder;
-        std::string_view name(file->folder->name, file->folder->nameLength);
+        if (!file->Folder() || file->Folder() == last) continue;
+        last = file->Folder();
+        std::string_view name = file->Folder()->Name();
         for (size_t i = 1; i <= name.size(); ++i) {
             if (i == name.size() || name[i] == '\\') paths.emplace(name.substr(0, i));
         }
@@ -419,7 +420,7 @@ bool ExportEngine::ExportFiles(ExportRun& run, const std::vector<const FileEntry
     // A folder's directory is made with its first file; one that cannot be made fails its files.
     observer_.SetStage(STAGE_EXPORTING, uint32_t(files.size()));
     for (const FileEntry* file : files) {
-        bool goOn = file ? run.ExportEntry(file, file->folder) : run.Step("");
+        bool goOn = file ? run.ExportEntry(file, file->Folder()) : run.Step("");
         if (!goOn) break;
     }
     return true;
@@ -429,7 +430,7 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
     std::string detail;
     // The tree goes level by level: with "maps" selected, "maps\\x" belongs and "mapsold" not.
     auto belongs = [prefix](const FolderEntry* folder) {
-        return !prefix || IsFolderOrBelow({folder->name, folder->nameLength}, *prefix);
+        return !prefix || IsFolderOrBelow(folder->Name(), *prefix);
     };
     observer_.SetStage(STAGE_EXPORTING, archive_.FolderCount());
     if (run.UsesFolderNames()) {
@@ -437,12 +438,12 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
         FolderPaths withFiles;
         for (const FolderEntry* folder : archive_.Folders()) {
             if (belongs(folder)) {
-                observer_.SetAction(Cp1252ToUtf8(folder->name));
+                observer_.SetAction(Cp1252ToUtf8(folder->CName()));
                 // The files at or below it fail one by one with this reason; a folder without
                 // any is named itself, so that no failure goes unsaid.
                 if (!run.MakeFolderDirectory(folder, &detail)) {
                     if (withFiles.empty()) withFiles = PathsWithFiles(archive_);
-                    if (!withFiles.count(folder->name)) run.FolderFailed(folder, detail);
+                    if (!withFiles.count(folder->CName())) run.FolderFailed(folder, detail);
                 }
             }
             observer_.StepIt();
@@ -450,9 +451,9 @@ bool ExportEngine::ExportTree(ExportRun& run, const std::string* prefix) {
     }
     observer_.SetStage(STAGE_EXPORTING, archive_.FileCount());
     for (const FileEntry* file : archive_.Files()) {
-        bool inScope = !prefix || (file->folder && belongs(file->folder));
+        bool inScope = !prefix || (file->Folder() && belongs(file->Folder()));
         bool goOn =
-            inScope ? run.ExportEntry(file, file->folder) : run.Step(Cp1252ToUtf8(file->name));
+            inScope ? run.ExportEntry(file, file->Folder()) : run.Step(Cp1252ToUtf8(file->CName()));
         if (!goOn) break;
     }
     return true;

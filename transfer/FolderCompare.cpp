@@ -57,7 +57,7 @@ class ArchiveSide {
     ArchiveSide(const Archive& archive, std::string_view folder, bool skipDots) {
         std::unordered_map<const FolderEntry*, std::string> below;
         for (const FolderEntry* record : archive.Folders()) {
-            std::string_view name(record->name, record->nameLength);
+            std::string_view name(record->Name());
             if (!folder.empty() && !IsFolderOrBelow(name, folder)) continue;
             std::string rel(
                 name.substr(folder.empty() ? 0 : std::min(name.size(), folder.size() + 1)));
@@ -69,11 +69,11 @@ class ArchiveSide {
             below.emplace(record, std::move(rel));
         }
         for (const FileEntry* file : archive.Files()) {
-            std::string_view name(file->name, file->nameLength);
+            std::string_view name(file->Name());
             if (skipDots && name.starts_with('.')) continue;
             std::string path;
-            if (file->folder) {
-                auto it = below.find(file->folder);
+            if (file->Folder()) {
+                auto it = below.find(file->Folder());
                 if (it == below.end()) continue;
                 path = Join(it->second, name);
             } else if (folder.empty()) {
@@ -119,7 +119,7 @@ void AddDeleted(ArchiveSide& side, SyncPlan* plan) {
     for (auto& [key, file] : side.files) {
         if (file.seen) continue;
         plan->changes.push_back(Change(ChangeKind::Deleted, false, file.path, {},
-                                       file.entry->originalSize, file.entry));
+                                       file.entry->OriginalSize(), file.entry));
     }
 }
 
@@ -242,7 +242,7 @@ class DirectoryWalk {
             SideFile& held = it->second;
             held.seen = true;
             Respell(false, held.path, name, held.entry);
-            if (size != held.entry->originalSize) {
+            if (size != held.entry->OriginalSize()) {
                 plan_->changes.push_back(
                     Change(ChangeKind::Modified, false, held.path, path, size, held.entry));
             } else {
@@ -306,8 +306,9 @@ bool RunJobs(const std::vector<CompareJob>& jobs, TransferObserver& observer,
             bytes,
             [&job, result] {
                 result->first =
-                    job.other ? CompareEntries(*job.entry, *job.other, &result->second)
-                              : CompareWithDiskFile(*job.entry, job.diskPath, &result->second);
+                    job.other
+                        ? CompareEntries(job.entry->Data(), job.other->Data(), &result->second)
+                        : CompareWithDiskFile(job.entry->Data(), job.diskPath, &result->second);
             },
             [&job, result, &observer, plan](const std::string& thrown) {
                 if (observer.IsCancelled()) return false;
@@ -394,14 +395,14 @@ bool FolderCompare::WithArchive(std::string_view folder, const Archive& other, S
     std::vector<CompareJob> jobs;
     for (auto& [key, file] : theirs.files) {
         auto it = side.files.find(key);
-        uint64_t size = file.entry->originalSize;
+        uint64_t size = file.entry->OriginalSize();
         if (it == side.files.end()) {
             plan->changes.push_back(
                 Change(ChangeKind::Added, false, Respelled(side, file.path), {}, size));
             continue;
         }
         it->second.seen = true;
-        if (size != it->second.entry->originalSize) {
+        if (size != it->second.entry->OriginalSize()) {
             plan->changes.push_back(
                 Change(ChangeKind::Modified, false, it->second.path, {}, size, it->second.entry));
         } else {

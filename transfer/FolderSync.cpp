@@ -204,7 +204,7 @@ bool FolderSync::Submit(const SyncPlan& plan, const SyncChange& change,
     DataBuffer* buffer = run_->pool.TakeWaiting(run_->pipeline);
     auto lease = std::make_shared<BufferLease>(run_->pool, buffer);
     auto reason = std::make_shared<std::string>();
-    bool compress = archive_.signature == SIGNATURE_DOCP && LevelFor(change, options.level) != 0;
+    bool compress = archive_.Signature() == SIGNATURE_DOCP && LevelFor(change, options.level) != 0;
     int level = LevelFor(change, options.level);
     const std::string& diskPath = change.diskPath;
     run_->pipeline.Submit(

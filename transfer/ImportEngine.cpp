@@ -420,7 +420,7 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
         reason = refused;  // never cut: a cut name could meet another file's name
     }
     if (!reason.empty()) return Refuse(ERROR_INSERT_FILE, path, reason, true);
-    std::string archivePath = folder ? std::string(folder->name) + '\\' + name : name;
+    std::string archivePath = folder ? std::string(folder->CName()) + '\\' + name : name;
     if (const Claim* first =
             run_->ClaimPath(archivePath, {path, found.device, found.inode, false})) {
         if (!first->folder && SameObject(*first, found)) {
@@ -438,12 +438,12 @@ bool ImportEngine::ImportFile(FolderEntry* folder, const std::string& path,
     if (const char* tooLarge = CheckLoadSize(found.size)) {
         return Refuse(ERROR_LOAD_FILE, path, tooLarge, true);
     }
-    bool compress = HoldsCompressedData(archive_.signature) && request_->level != 0;
+    bool compress = HoldsCompressedData(archive_.Signature()) && request_->level != 0;
     if (dry_) {
         // A replaced entry gives up its data and keeps its record.
         least_ += int64_t(LeastStored(found.size, compress));
-        least_ += existing ? -int64_t(existing->storedSize)
-                           : int64_t(5 + name.size() + FileRecordTail(archive_.signature));
+        least_ += existing ? -int64_t(existing->StoredSize())
+                           : int64_t(5 + name.size() + FileRecordTail(archive_.Signature()));
         return true;
     }
     DataBuffer* buffer = run_->TakeBuffer();
@@ -490,7 +490,7 @@ bool ImportEngine::ImportFolder(FolderEntry* parent, const std::string& path,
     if (!Utf8ToCp1252(utf8Name, &name)) {
         reason = ERROR_NO_CP1252;
     } else {
-        folderName = parent ? std::string(parent->name) + '\\' + name : name;
+        folderName = parent ? std::string(parent->CName()) + '\\' + name : name;
         if (const char* refused = CheckImportName(name, archive_.HasFolderAtOrBelow(folderName))) {
             reason = refused;  // one level: no separator inside it
         } else if (const char* tooLong = CheckFolderPath(folderName)) {

@@ -29,9 +29,8 @@ void CMainFrame::OnProperties() {
     const varnex::FileEntry* file =
         list != nullptr && GetActiveView() == list ? list->GetFocusedFile() : nullptr;
     if (file != nullptr) {
-        CPropertiesDlg dialog(
-            QStringLiteral("Properties of %1").arg(NameText({file->name, file->nameLength})),
-            FileProperties(doc->archive, *file), this);
+        CPropertiesDlg dialog(QStringLiteral("Properties of %1").arg(NameText(file->Name())),
+                              FileProperties(doc->archive, *file), this);
         dialog.DoModal();
         return;
     }
@@ -83,8 +82,8 @@ void CMainFrame::SelectArchiveFile(const varnex::FileEntry* file) {
     CLeftView* tree = GetLeftPane();
     CVarnexView* list = GetRightPane();
     if (tree == nullptr || list == nullptr || file == nullptr) return;
-    tree->SelectFolderPath(file->folder != nullptr ? std::string_view(file->folder->name)
-                                                   : std::string_view());
+    tree->SelectFolderPath(file->Folder() != nullptr ? std::string_view(file->Folder()->CName())
+                                                     : std::string_view());
     const int row = list->Model()->RowOf(file);
     if (row < 0) return;
     const QModelIndex index = list->Model()->index(row, 0);

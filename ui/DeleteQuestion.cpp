@@ -30,7 +30,7 @@ std::size_t CountFilesBelow(const varnex::Archive& archive, const varnex::Folder
         pending.insert(pending.end(), level->Children().begin(), level->Children().end());
     }
     std::size_t count = 0;
-    for (const varnex::FileEntry* file : archive.Files()) count += folders.count(file->folder);
+    for (const varnex::FileEntry* file : archive.Files()) count += folders.count(file->Folder());
     return count;
 }
 

@@ -5,7 +5,7 @@
 namespace varnex {
 class Archive;
 class FolderNode;
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 /// Asks whether to delete `files` when they are more than one and the settings want deletions

@@ -13,7 +13,7 @@
 
 namespace varnex {
 class Archive;
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 /// The local paths a drag carries (files and directories from the file manager or another

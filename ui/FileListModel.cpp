@@ -21,7 +21,7 @@ constexpr int kIconCount = 7;
 
 // Names equal in natural order keep one fixed order: by their bytes, then by record.
 int CompareTies(const varnex::FileEntry* a, const varnex::FileEntry* b) {
-    if (const int exact = std::strcmp(a->name, b->name); exact != 0) return exact;
+    if (const int exact = std::strcmp(a->CName(), b->CName()); exact != 0) return exact;
     return a < b ? -1 : (a == b ? 0 : 1);
 }
 
@@ -62,7 +62,7 @@ const QString& CFileListModel::RatioText(int percent) {
     return texts[std::clamp(percent, 0, 100)];
 }
 
-int CFileListModel::TypeOf(const char* extension) {
+int CFileListModel::TypeOf(std::string_view extension) {
     std::string key = varnex::FoldName(extension);
     const auto it = m_typeIndex.find(key);
     if (it != m_typeIndex.end()) return it->second;
@@ -76,12 +76,12 @@ int CFileListModel::TypeOf(const char* extension) {
 
 CFileListModel::Row CFileListModel::MakeRow(const varnex::FileEntry* file) {
     return {file,
-            NameText({file->name, file->nameLength}),
-            SizeText(file->originalSize),
-            SizeText(file->storedSize),
-            varnex::NaturalKey({file->name, file->nameLength}),
-            TypeOf(file->extension),
-            varnex::SavedPercent(file->storedSize, file->originalSize)};
+            NameText(file->Name()),
+            SizeText(file->OriginalSize()),
+            SizeText(file->StoredSize()),
+            varnex::NaturalKey(file->Name()),
+            TypeOf(file->Extension()),
+            varnex::SavedPercent(file->StoredSize(), file->OriginalSize())};
 }
 
 void CFileListModel::Fill(const varnex::Archive* archive, const varnex::FolderEntry* folder) {
@@ -89,7 +89,7 @@ void CFileListModel::Fill(const varnex::Archive* archive, const varnex::FolderEn
     m_rows.clear();
     if (archive != nullptr && folder != IMPLICIT_FOLDER) {
         for (const varnex::FileEntry* file : archive->Files()) {
-            if (file->folder == folder) m_rows.push_back(MakeRow(file));
+            if (file->Folder() == folder) m_rows.push_back(MakeRow(file));
         }
         SortRows();
     }
@@ -110,13 +110,13 @@ bool CFileListModel::Less(const Row& a, const Row& b) const {
             order = x.type == y.type ? 0 : m_types[x.type].key.compare(m_types[y.type].key);
             break;
         case SizeColumn:
-            order = Compare(x.file->originalSize, y.file->originalSize);
+            order = Compare(x.file->OriginalSize(), y.file->OriginalSize());
             break;
         case RatioColumn:
             order = Compare(x.ratio, y.ratio);
             break;
         case PackedColumn:
-            order = Compare(x.file->storedSize, y.file->storedSize);
+            order = Compare(x.file->StoredSize(), y.file->StoredSize());
             break;
         default:
             break;
@@ -144,7 +144,7 @@ void CFileListModel::ShowMatching() {
     for (int row = 0, rows = static_cast<int>(m_rows.size()); row < rows; ++row) {
         const varnex::FileEntry* file = m_rows[row].file;
         if (m_filterNothing) break;
-        if (m_filter.Empty() || m_filter.Matches({file->name, file->nameLength})) {
+        if (m_filter.Empty() || m_filter.Matches(file->Name())) {
             m_shown.push_back(row);
         }
     }
@@ -291,8 +291,8 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole &&
         (index.column() == SizeColumn || index.column() == PackedColumn)) {
-        return ByteCountText(index.column() == SizeColumn ? row.file->originalSize
-                                                          : row.file->storedSize);
+        return ByteCountText(index.column() == SizeColumn ? row.file->OriginalSize()
+                                                          : row.file->StoredSize());
     }
     return {};
 }

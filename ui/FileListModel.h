@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,8 +19,8 @@
 
 namespace varnex {
 class Archive;
-struct FileEntry;
-struct FolderEntry;
+class FileEntry;
+class FolderEntry;
 }  // namespace varnex
 
 class CFileListModel : public QAbstractTableModel {
@@ -101,7 +102,7 @@ class CFileListModel : public QAbstractTableModel {
     };
 
     [[nodiscard]] Row MakeRow(const varnex::FileEntry* file);
-    [[nodiscard]] int TypeOf(const char* extension);
+    [[nodiscard]] int TypeOf(std::string_view extension);
     [[nodiscard]] static const QString& RatioText(int percent);
     [[nodiscard]] bool Less(const Row& a, const Row& b) const;
     [[nodiscard]] const Row& Shown(int row) const { return m_rows[m_shown[row]]; }

@@ -66,7 +66,7 @@ void CMainFrame::RunImportDialog(const QStringList& dropped) {
     dlg.m_compression = CompressionChoiceOf(CVarnexSettings::Current().compressionLevel);
     if (doc->selectedFolder != nullptr) dlg.m_target = 1;
     // A "NORK" archive is never compressed, however the dialog was opened.
-    if (!varnex::HoldsCompressedData(doc->archive.signature)) dlg.m_allowCompression = false;
+    if (!varnex::HoldsCompressedData(doc->archive.Signature())) dlg.m_allowCompression = false;
     if (dlg.DoModal() != IDOK) return;
     varnex::ImportRequest request;
     request.sources = dlg.m_fileList;

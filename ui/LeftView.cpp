@@ -319,9 +319,8 @@ QString CLeftView::ClashOf(const std::string& path) const {
         const std::string name = cut == std::string::npos ? level : level.substr(cut + 1);
         if (const varnex::FileEntry* file = doc->archive.FindFile(name.c_str(), folder)) {
             return QStringLiteral("the file %1 exists")
-                .arg(QuotedNameText(ChildPath(
-                    folder ? std::string(folder->name, folder->nameLength) : std::string(),
-                    {file->name, file->nameLength})));
+                .arg(QuotedNameText(
+                    ChildPath(folder ? std::string(folder->Name()) : std::string(), file->Name())));
         }
     }
     return {};

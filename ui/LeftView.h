@@ -19,7 +19,7 @@ class CVarnexDoc;
 
 namespace varnex {
 class FolderNode;
-struct FolderEntry;
+class FolderEntry;
 }  // namespace varnex
 
 class CLeftView : public CView {

@@ -367,13 +367,12 @@ bool CMainFrame::ShowFoundFile(const varnex::FileSearchEntry& entry,
             break;
         }
     }
-    if (file == nullptr || std::string_view(file->name, file->nameLength) != entry.name) {
+    if (file == nullptr || file->Name() != entry.name) {
         return false;
     }
     const std::string& folder = snapshot.folders[entry.folder];
     const std::string_view now =
-        file->folder != nullptr ? std::string_view(file->folder->name, file->folder->nameLength)
-                                : std::string_view();
+        file->Folder() != nullptr ? file->Folder()->Name() : std::string_view();
     if (now != folder) return false;
     tree->SelectFolderPath(folder);
     return list->ShowFile(file);

@@ -12,7 +12,7 @@
 namespace varnex {
 struct FileSearchEntry;
 struct FileSearchSnapshot;
-struct FileEntry;
+class FileEntry;
 struct ImportRequest;
 }  // namespace varnex
 

@@ -15,8 +15,7 @@
 
 QString MovedFilesText(const std::vector<const varnex::FileEntry*>& files) {
     if (files.size() == 1) {
-        return QLatin1Char('"') + NameText({files[0]->name, files[0]->nameLength}) +
-               QLatin1Char('"');
+        return QLatin1Char('"') + NameText(files[0]->Name()) + QLatin1Char('"');
     }
     return QStringLiteral("%1 files").arg(files.size());
 }

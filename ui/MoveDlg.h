@@ -15,7 +15,7 @@ class CFolderTreeModel;
 
 namespace varnex {
 class Archive;
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 /// What moves, as the Move dialog and its messages name it: "a.ter" or "3 files".

@@ -25,7 +25,7 @@ QString QtPath(const std::string& path) {
 }
 
 varnex::DataRef DataOf(const varnex::FileEntry& file) {
-    return {file.dataFile, file.dataOffset, file.storedSize, file.originalSize};
+    return {file.Data().file, file.Data().offset, file.StoredSize(), file.OriginalSize()};
 }
 
 bool SameData(const varnex::DataRef& a, const varnex::DataRef& b) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "archive/EditHistory.h"
+#include "archive/Entries.h"
 
 class QFileSystemWatcher;
 class QTimer;
 
 namespace varnex {
 class Archive;
-struct FileEntry;
 }  // namespace varnex
 
 /// A copy's file as last looked at: what tells one version of it from the next.

@@ -11,11 +11,6 @@
 
 namespace {
 
-// The extension in lower case when the record has one (it points into the record's name).
-QByteArray ExtensionOf(const varnex::FileEntry& entry) {
-    return QByteArray(entry.extension).toLower();
-}
-
 bool IsImageExtension(const QByteArray& extension) {
     return !extension.isEmpty() && QImageReader::supportedImageFormats().contains(extension);
 }
@@ -44,7 +39,7 @@ qsizetype WithoutCutSequence(const QByteArray& bytes) {
 // Reads up to `limit` bytes of the file; false with `content` set when it ends the preview.
 bool ReadFirstBytes(const PreviewRequest& request, const std::atomic<std::uint64_t>& latest,
                     std::uint32_t limit, QByteArray* bytes, PreviewContent* content) {
-    const varnex::FileEntry& entry = request.entry;
+    const varnex::DataRef& entry = request.entry;
     bytes->reserve(limit);
     bool stale = false;
     bool enough = false;
@@ -95,22 +90,18 @@ bool ReadImage(const QByteArray& bytes, const QByteArray& extension, PreviewCont
 }  // namespace
 
 bool PreviewRequest::Take(const varnex::FileEntry& file) {
-    entry = file;
-    entry.prev = entry.next = nullptr;
-    entry.folder = nullptr;
-    // The copy's extension must point into the copy's own name.
-    const bool inName =
-        file.extension >= file.name && file.extension < file.name + sizeof file.name;
-    entry.extension = inName ? entry.name + (file.extension - file.name) : "";
-    entry.dataFile = nullptr;
+    const std::string_view name = file.Extension();
+    extension = QByteArray(name.data(), qsizetype(name.size())).toLower();
+    entry = file.Data();
+    entry.file = nullptr;
     data.reset();
-    if (file.dataFile == nullptr) return true;
+    if (file.Data().file == nullptr) return true;
     data = std::make_unique<varnex::File>();
-    if (!data->Duplicate(*file.dataFile)) {
+    if (!data->Duplicate(*file.Data().file)) {
         data.reset();
         return false;
     }
-    entry.dataFile = data.get();
+    entry.file = data.get();
     return true;
 }
 
@@ -135,9 +126,9 @@ PreviewContent LoadPreview(const PreviewRequest& request,
                            const std::atomic<std::uint64_t>& latest) {
     PreviewContent content;
     content.serial = request.serial;
-    const varnex::FileEntry& entry = request.entry;
+    const varnex::DataRef& entry = request.entry;
     content.size = entry.originalSize;
-    const QByteArray extension = ExtensionOf(entry);
+    const QByteArray& extension = request.extension;
     const bool imageName = IsImageExtension(extension) && entry.originalSize <= PREVIEW_IMAGE_LIMIT;
     const std::uint32_t limit =
         imageName ? entry.originalSize : std::min(entry.originalSize, PREVIEW_TEXT_LIMIT);

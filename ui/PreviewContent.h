@@ -19,14 +19,15 @@ inline constexpr std::uint32_t PREVIEW_TEXT_LIMIT = 1u << 20;
 inline constexpr std::uint32_t PREVIEW_IMAGE_LIMIT = 64u << 20;
 
 /// One file to preview, copied on the window's thread so that the worker never touches the
-/// archive: the record by value, its data pointing at a handle the request owns.
+/// archive: where the record's data lie, pointing at a handle the request owns, and its extension.
 struct PreviewRequest {
-    /// Copies `file` and opens a handle of its own on the file its data lie in; false when the
-    /// record has data but no handle could be made.
+    /// Copies what the preview needs of `file` and opens a handle of its own on the file its data
+    /// lie in; false when the record has data but no handle could be made.
     [[nodiscard]] bool Take(const varnex::FileEntry& file);
 
     std::uint64_t serial = 0;  ///< the pane's count of requests; a newer one makes this stale
-    varnex::FileEntry entry{};
+    varnex::DataRef entry{};
+    QByteArray extension;  ///< the file's extension in lower case
     std::unique_ptr<varnex::File> data;
 };
 

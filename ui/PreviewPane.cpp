@@ -70,7 +70,7 @@ constexpr int kReadingNoticeMs = 150;
 constexpr int kWorkerRetryMs = 100;
 
 QString FileName(const varnex::FileEntry& file) {
-    return NameText({file.name, file.nameLength});
+    return NameText(file.Name());
 }
 
 QString CutNote(const PreviewContent& content) {
@@ -163,7 +163,7 @@ bool CPreviewPane::WaitForWorker() {
 
 CPreviewPane::Asked CPreviewPane::AskedOf(const varnex::FileEntry* file) {
     if (file == nullptr) return {};
-    return {file, file->dataFile, file->dataOffset, file->storedSize, file->originalSize};
+    return {file, file->Data().file, file->Data().offset, file->StoredSize(), file->OriginalSize()};
 }
 
 void CPreviewPane::ShowFile(const varnex::FileEntry* file) {

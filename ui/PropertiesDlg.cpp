@@ -20,12 +20,12 @@ QString Count(std::uint64_t n) {
 }
 
 QString WhereDataLie(const varnex::Archive& archive, const varnex::FileEntry& file) {
-    if (file.storedSize == 0) return QStringLiteral("Nowhere: the file is empty");
-    if (file.dataFile != nullptr && file.dataFile == archive.scratchFile) {
+    if (file.StoredSize() == 0) return QStringLiteral("Nowhere: the file is empty");
+    if (file.Data().file != nullptr && file.Data().file == archive.scratchFile) {
         return QStringLiteral("Not yet saved (the scratch file)");
     }
-    if (file.dataFile != nullptr && file.dataFile == archive.sourceFile) {
-        return QStringLiteral("The archive file, at offset %1").arg(Count(file.dataOffset));
+    if (file.Data().file != nullptr && file.Data().file == archive.sourceFile) {
+        return QStringLiteral("The archive file, at offset %1").arg(Count(file.Data().offset));
     }
     return QStringLiteral("Nowhere: the file has no data");
 }
@@ -34,14 +34,15 @@ QString WhereDataLie(const varnex::Archive& archive, const varnex::FileEntry& fi
 
 std::vector<PropertyRow> FileProperties(const varnex::Archive& archive,
                                         const varnex::FileEntry& file) {
-    const int saved = varnex::SavedPercent(file.storedSize, file.originalSize);
+    const int saved = varnex::SavedPercent(file.StoredSize(), file.OriginalSize());
     return {
-        {QStringLiteral("Name"), QStringLiteral("Name:"), NameText({file.name, file.nameLength})},
+        {QStringLiteral("Name"), QStringLiteral("Name:"), NameText(file.Name())},
         {QStringLiteral("Path"), QStringLiteral("Archive path:"), NameText(varnex::FilePath(file))},
         {QStringLiteral("Type"), QStringLiteral("Type:"),
-         QString::fromStdString(varnex::FileTypeTable::Lookup(file.extension).typeName)},
-        {QStringLiteral("Size"), QStringLiteral("Size:"), ByteCountText(file.originalSize)},
-        {QStringLiteral("Packed"), QStringLiteral("Packed size:"), ByteCountText(file.storedSize)},
+         QString::fromStdString(varnex::FileTypeTable::Lookup(file.Extension()).typeName)},
+        {QStringLiteral("Size"), QStringLiteral("Size:"), ByteCountText(file.OriginalSize())},
+        {QStringLiteral("Packed"), QStringLiteral("Packed size:"),
+         ByteCountText(file.StoredSize())},
         {QStringLiteral("Ratio"), QStringLiteral("Ratio:"),
          QStringLiteral("%1 % (space saved)").arg(saved)},
         {QStringLiteral("Stored"), QStringLiteral("Stored as:"),
@@ -54,10 +55,10 @@ std::vector<PropertyRow> ArchiveProperties(varnex::Archive& archive) {
     std::uint64_t total = 0;
     std::uint64_t packed = 0;
     for (const varnex::FileEntry* file : archive.Files()) {
-        total += file->originalSize;
-        packed += file->storedSize;
+        total += file->OriginalSize();
+        packed += file->StoredSize();
     }
-    const bool docp = archive.signature == varnex::SIGNATURE_DOCP;
+    const bool docp = archive.Signature() == varnex::SIGNATURE_DOCP;
     const std::uint64_t saved = archive.SavedSize();
     const long long onDisk = archive.sourceFile != nullptr ? archive.sourceFile->Size() : -1;
     const QString none = QStringLiteral("None: the archive has not been saved");
@@ -72,7 +73,7 @@ std::vector<PropertyRow> ArchiveProperties(varnex::Archive& archive) {
                                       : QFile::decodeName(archive.SourcePath().c_str())},
         {QStringLiteral("Signature"), QStringLiteral("Signature:"),
          QStringLiteral("\"%1\", version %2")
-             .arg(QLatin1String(varnex::SignatureText(archive.signature)))
+             .arg(QLatin1String(varnex::SignatureText(archive.Signature())))
              .arg(docp ? varnex::VERSION_DOCP : varnex::VERSION_NORK)},
         {QStringLiteral("Folders"), QStringLiteral("Folders:"), Count(archive.FolderCount())},
         {QStringLiteral("Files"), QStringLiteral("Files:"), Count(archive.FileCount())},

@@ -9,7 +9,7 @@
 
 namespace varnex {
 class Archive;
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 /// One line of a properties table; `key` names the value's label ("property" + key).

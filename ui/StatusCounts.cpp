@@ -16,7 +16,7 @@ ArchiveCounts CountArchive(const varnex::Archive& archive) {
     counts.files = archive.FileCount();
     counts.folders = archive.FolderCount();
     for (const varnex::FileEntry* file : archive.Files()) {
-        counts.bytes += file->originalSize;
+        counts.bytes += file->OriginalSize();
     }
     return counts;
 }

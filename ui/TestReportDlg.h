@@ -12,7 +12,7 @@ class QLabel;
 class QTreeWidget;
 
 namespace varnex {
-struct FileEntry;
+class FileEntry;
 }
 
 /// One unsound file of a test and why.

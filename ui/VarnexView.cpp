@@ -48,12 +48,9 @@ constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::Edi
 
 // The file commands of the list's right-click menu.
 constexpr ContextCommand kListCommands[] = {
-    {ID_VIEW_SELECTED_FILE, "&View"},
-    {ID_EDIT_OPEN_WITH, "Open &With..."},
-    {ID_EDIT_RENAME_FILE, "&Rename"},
-    {ID_EDIT_DELETE_FILES, "&Delete"},
-    {ID_EDIT_MOVE, "&Move..."},
-    {0, nullptr},
+    {ID_VIEW_SELECTED_FILE, "&View"}, {ID_EDIT_OPEN_WITH, "Open &With..."},
+    {ID_EDIT_RENAME_FILE, "&Rename"}, {ID_EDIT_DELETE_FILES, "&Delete"},
+    {ID_EDIT_MOVE, "&Move..."},       {0, nullptr},
     {ID_EXPORT, "&Export..."},
 };
 
@@ -320,20 +317,20 @@ bool CVarnexView::OnEndLabelEdit(int row, const QString& text) {
     QString refusal;
     if (!NameBytes(text, &name)) {
         refusal = QStringLiteral("the name has no Windows-1252 form");
-    } else if (name == std::string_view(file->name, file->nameLength)) {
+    } else if (name == file->Name()) {
         return false;  // unchanged
     } else if (const char* reason = varnex::CheckNewName(name)) {
         refusal = QString::fromUtf8(reason);
-    } else if (const varnex::FileEntry* other = doc->archive.FindFile(name.c_str(), file->folder);
+    } else if (const varnex::FileEntry* other = doc->archive.FindFile(name.c_str(), file->Folder());
                other != nullptr && other != file) {
-        refusal = QStringLiteral("the folder holds the file \"%1\"")
-                      .arg(NameText({other->name, other->nameLength}));
-    } else if (const char* clash = varnex::CheckFileFolderClash(doc->archive, file->folder, name)) {
+        refusal = QStringLiteral("the folder holds the file \"%1\"").arg(NameText(other->Name()));
+    } else if (const char* clash =
+                   varnex::CheckFileFolderClash(doc->archive, file->Folder(), name)) {
         refusal = QString::fromUtf8(clash);
     }
     if (!refusal.isEmpty()) {
         RefuseLabelLater(this, QStringLiteral("ERROR: Cannot rename \"%1\" to \"%2\": %3.")
-                                   .arg(NameText({file->name, file->nameLength}), text, refusal));
+                                   .arg(NameText(file->Name()), text, refusal));
         return false;
     }
     if (!doc->archive.RenameFile(file, name.c_str())) return false;
@@ -393,7 +390,7 @@ bool CVarnexView::MoveFilesTo(const std::vector<const varnex::FileEntry*>& files
     before.reserve(files.size());
     for (const varnex::FileEntry* file : files) {
         moving.push_back(const_cast<varnex::FileEntry*>(file));
-        before.push_back(file->folder);
+        before.push_back(file->Folder());
     }
     if (!varnex::MoveFiles(doc->archive, moving, target)) {
         RefuseMove(MovedFilesText(files), target, doc->archive.LastError());
@@ -404,10 +401,10 @@ bool CVarnexView::MoveFilesTo(const std::vector<const varnex::FileEntry*>& files
     std::vector<int> rows;
     for (int row = 0, count = m_model->rowCount(); row < count; ++row) {
         const varnex::FileEntry* file = m_model->FileAt(row);
-        if (moved.count(file) && file->folder != m_folder) rows.push_back(row);
+        if (moved.count(file) && file->Folder() != m_folder) rows.push_back(row);
     }
     bool changed = !rows.empty();
-    for (size_t i = 0; i < files.size() && !changed; ++i) changed = files[i]->folder != before[i];
+    for (size_t i = 0; i < files.size() && !changed; ++i) changed = files[i]->Folder() != before[i];
     if (!changed) return true;
     DropRows(rows);
     doc->SetModifiedFlag(true);
@@ -478,7 +475,7 @@ QString CVarnexView::StatusText() const {
     const std::vector<int> rows = SelectedRows();
     if (!rows.empty()) {
         std::uint64_t bytes = 0;
-        for (const int row : rows) bytes += m_model->FileAt(row)->originalSize;
+        for (const int row : rows) bytes += m_model->FileAt(row)->OriginalSize();
         return QStringLiteral("%1 of %2 selected, %3")
             .arg(CountText(rows.size()), FormatFiles(m_model->rowCount()), SizeText(bytes));
     }

@@ -19,8 +19,8 @@ class CFileListModel;
 class CVarnexDoc;
 
 namespace varnex {
-struct FileEntry;
-struct FolderEntry;
+class FileEntry;
+class FolderEntry;
 }  // namespace varnex
 
 class CVarnexView : public CView {

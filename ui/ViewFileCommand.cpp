@@ -21,11 +21,11 @@ constexpr unsigned kViewedFileMode = 0600;
 
 std::string ExtractForViewing(varnex::Archive& archive, const varnex::FileEntry& file,
                               const std::string& directory, std::string* error) {
-    if (const char* why = varnex::CheckFileName(file.name)) {
+    if (const char* why = varnex::CheckFileName(file.CName())) {
         *error = why;
         return {};
     }
-    const std::string path = directory + '/' + varnex::Cp1252ToUtf8(file.name);
+    const std::string path = directory + '/' + varnex::Cp1252ToUtf8(file.CName());
     // A fresh file: whatever stood under the name before (an older copy, a link) is not reused.
     if (!varnex::DeletePath(path)) {
         *error = "cannot replace " + path + " (" + varnex::SystemErrorText() + ")";
@@ -58,7 +58,7 @@ std::string ExtractWithProgress(varnex::Archive& archive, const varnex::FileEntr
     CWorkerJob job(progress);
     job.Run([&] {
         job.SetStage(QString::fromUtf8(varnex::STAGE_EXPORTING), 1);
-        job.SetAction(QString::fromStdString(varnex::Cp1252ToUtf8(file.name)));
+        job.SetAction(QString::fromStdString(varnex::Cp1252ToUtf8(file.CName())));
         path = ExtractForViewing(archive, file, directory, error);
         job.StepIt();
     });

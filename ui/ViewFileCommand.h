@@ -5,7 +5,7 @@
 
 namespace varnex {
 class Archive;
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 /// Writes `file`'s restored contents to `directory`/<its own name> with mode 0600 (never

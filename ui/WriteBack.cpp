@@ -111,7 +111,7 @@ bool CWriteBack::OpenFile(const varnex::FileEntry& file, const QString& command,
     const OpenedCopy* copy = CopyOf(file, error);
     if (copy == nullptr) return false;
     QString program = command;
-    if (program.isEmpty()) program = OpenWithSetting(NameText(file.extension));
+    if (program.isEmpty()) program = OpenWithSetting(NameText(file.Extension()));
     if (program.isEmpty()) program = ViewCommandSetting();
     const QString path = DiskText(copy->path);
     if (!program.isEmpty()) return StartProgram(program, path, error);
@@ -135,11 +135,11 @@ void CWriteBack::ViewSelected() {
     QStringList failures;
     for (const varnex::FileEntry* file : files) {
         // Bytes of an archive file that another program rewrote would be another entry's.
-        if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
+        if (file->Data().file == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
         QString error;
         if (!OpenFile(*file, QString(), &error)) {
             failures << QStringLiteral("ERROR: Cannot view \"%1\": %2.")
-                            .arg(NameText({file->name, file->nameLength}), error);
+                            .arg(NameText(file->Name()), error);
         }
     }
     if (!failures.isEmpty())
@@ -151,8 +151,8 @@ void CWriteBack::OpenWith() {
     CVarnexDoc* doc = Doc();
     const varnex::FileEntry* file = list != nullptr ? list->GetFocusedFile() : nullptr;
     if (doc == nullptr || file == nullptr) return;
-    const QString extension = NameText(file->extension);
-    COpenWithDlg dialog(NameText({file->name, file->nameLength}), extension, m_frame);
+    const QString extension = NameText(file->Extension());
+    COpenWithDlg dialog(NameText(file->Name()), extension, m_frame);
     dialog.m_command = OpenWithSetting(extension);
     dialog.m_always = dialog.m_command.isEmpty() ? 0 : 1;
     const bool kept = dialog.m_always != 0;
@@ -172,16 +172,16 @@ void CWriteBack::OpenWith() {
         }
     }
     CWaitCursor wait;
-    if (file->dataFile == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
+    if (file->Data().file == doc->archive.sourceFile && !doc->CheckSourceReadable()) return;
     QString error;
     const OpenedCopy* copy = dialog.m_useDesktop ? CopyOf(*file, &error) : nullptr;
     const bool opened = dialog.m_useDesktop ? copy != nullptr && OpenWithDesktopChooser(
                                                                      DiskText(copy->path), &error)
                                             : OpenFile(*file, dialog.m_command, &error);
     if (!opened) {
-        AfxMessageBox(QStringLiteral("ERROR: Cannot open \"%1\": %2.")
-                          .arg(NameText({file->name, file->nameLength}), error),
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(
+            QStringLiteral("ERROR: Cannot open \"%1\": %2.").arg(NameText(file->Name()), error),
+            MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

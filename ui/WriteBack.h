@@ -15,7 +15,7 @@ struct CopyState;
 struct OpenedCopy;
 
 namespace varnex {
-struct FileEntry;
+class FileEntry;
 }  // namespace varnex
 
 class CWriteBack : public QObject {

@@ -13,6 +13,7 @@
 
 #include "app/VarnexDoc.h"
 #include "archive/HeapPolicy.h"
+#include "archive/RecordAccess.h"
 #include "framework/DocTemplate.h"
 #include "framework/Resource.h"
 #include "framework/WinApp.h"
@@ -37,6 +38,15 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Sizes for a record without data, so that the views show and sort varied figures without the
+// cost of storing that much; the benchmarks never read these files' contents.
+inline void ForgeSizes(varnex::FileEntry* file, uint32_t storedSize, uint32_t originalSize) {
+    varnex::DataRef data = file->Data();
+    data.storedSize = storedSize;
+    data.originalSize = originalSize;
+    varnex::RecordAccess::SetData(*file, data);
 }
 
 /// Text-like bytes that compress about as well as game data files of text and tables.

@@ -39,8 +39,7 @@ struct Editor {
             std::snprintf(name, sizeof name, "file%07d.%s", i, (i % 3) ? "txt" : "bzn");
             varnex::FileEntry* file =
                 archive.InsertFile(name, i < kMovedFiles ? big : folders[i % folders.size()]);
-            file->originalSize = 1000 + i;
-            file->storedSize = 500 + i;
+            ForgeSizes(file, 500 + i, 1000 + i);
         }
         doc->AddView(tree);
         doc->AddView(list);

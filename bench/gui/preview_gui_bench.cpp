@@ -80,8 +80,7 @@ struct Editor {
         const std::vector<varnex::FolderEntry*> folders = SpreadFolders(archive, kFolders);
         for (int i = 0; i < kFiles - 4; ++i) {
             std::snprintf(name, sizeof name, "file%07d.txt", i);
-            varnex::FileEntry* file = archive.InsertFile(name, folders[i % folders.size()]);
-            file->originalSize = file->storedSize = 0;
+            archive.InsertFile(name, folders[i % folders.size()]);
         }
         Store(archive, "image.png", Picture("PNG", true));
         Store(archive, "image.bmp", Picture("BMP", false));
@@ -132,8 +131,8 @@ void BM_PreviewAfterSelection(benchmark::State& state, const char* name) {
         loop.exec();
         editor.preview->repaint();
     }
-    state.counters["bytes"] = file->originalSize;
-    state.counters["stored"] = file->storedSize;
+    state.counters["bytes"] = file->OriginalSize();
+    state.counters["stored"] = file->StoredSize();
 }
 BENCHMARK_CAPTURE(BM_PreviewAfterSelection, png_4MiB, "image.png")
     ->Unit(benchmark::kMillisecond)

@@ -39,8 +39,7 @@ void AddFiles(varnex::Archive& archive, varnex::FolderEntry* folder, int count, 
     for (int i = 0; i < count; ++i) {
         std::snprintf(name, sizeof name, "file%07d.%s", first + i, (i % 3) ? "txt" : "bzn");
         varnex::FileEntry* file = archive.InsertFile(name, folder);
-        file->originalSize = 1000 + i;
-        file->storedSize = 500 + i;
+        ForgeSizes(file, 500 + i, 1000 + i);
     }
 }
 

@@ -110,7 +110,7 @@ void BM_WriteBackInEditor(benchmark::State& state) {
         frame->GetWriteBack()->CheckCopies();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (prompts.Messages().size() != 1 || file->originalSize != kFileSize ||
+        if (prompts.Messages().size() != 1 || file->OriginalSize() != kFileSize ||
             !file->IsCompressed())
             state.SkipWithError("write-back");
         doc->SetModifiedFlag(false);

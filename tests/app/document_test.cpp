@@ -224,7 +224,7 @@ TEST_F(DocumentTest, NewAndOpenRefreshTheStatusBarCounts) {
     EXPECT_EQ(Frame()->GetPaneText(2), "0 Folders");
     EXPECT_EQ(Frame()->GetPaneText(3), "0 bytes");
     EXPECT_TRUE(Doc()->GetPathName().isEmpty());
-    EXPECT_EQ(Doc()->archive.signature, varnex::SIGNATURE_DOCP);
+    EXPECT_EQ(Doc()->archive.Signature(), varnex::SIGNATURE_DOCP);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "archive/ArchivePath.h"
+#include "archive/RecordAccess.h"
 #include "archive/Verify.h"
 
 namespace varnex::test {
@@ -164,8 +165,42 @@ FileEntry* AddStored(Archive& archive, const char* name, const std::string& stor
     return archive.StoreEntry(file, &buffer) ? file : nullptr;
 }
 
+FileEntry* NextOf(FileEntry* file) {
+    return RecordAccess::Next(*file);
+}
+
+FileEntry* PrevOf(FileEntry* file) {
+    return RecordAccess::Prev(*file);
+}
+
+FolderEntry* NextOf(FolderEntry* folder) {
+    return RecordAccess::Next(*folder);
+}
+
+FolderEntry* PrevOf(FolderEntry* folder) {
+    return RecordAccess::Prev(*folder);
+}
+
+void ForgeName(FolderEntry* folder, const char* name) {
+    RecordAccess::SetName(*folder, name);
+}
+
+void ForgeSizes(FileEntry* file, uint32_t storedSize, uint32_t originalSize) {
+    DataRef data = file->Data();
+    data.storedSize = storedSize;
+    data.originalSize = originalSize;
+    RecordAccess::SetData(*file, data);
+}
+
+void ForgeLocation(FileEntry* file, File* data, uint32_t offset) {
+    DataRef forged = file->Data();
+    forged.file = data;
+    forged.offset = offset;
+    RecordAccess::SetData(*file, forged);
+}
+
 std::string Contents(Archive& archive, const FileEntry* file) {
-    if (file->storedSize == 0) return "";
+    if (file->StoredSize() == 0) return "";
     DataBuffer buffer;
     if (!archive.ReadEntry(file, &buffer) || !buffer.Uncompress()) return "<unreadable>";
     return std::string(reinterpret_cast<char*>(buffer.GetData()), buffer.GetSize());
@@ -173,7 +208,7 @@ std::string Contents(Archive& archive, const FileEntry* file) {
 
 std::vector<std::string> FolderNames(const Archive& archive) {
     std::vector<std::string> names;
-    for (const FolderEntry* d : archive.Folders()) names.emplace_back(d->name);
+    for (const FolderEntry* d : archive.Folders()) names.emplace_back(d->CName());
     return names;
 }
 
@@ -211,7 +246,7 @@ std::vector<Verified> VerifyEntries(const Archive& archive, unsigned threads) {
     std::vector<Verified> seen;
     VerifyArchive(archive, threads,
                   [&](const FileEntry& file, EntryFault fault, const std::string& detail) {
-                      seen.push_back({file.name, fault, detail});
+                      seen.push_back({file.CName(), fault, detail});
                   });
     return seen;
 }

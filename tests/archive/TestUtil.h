@@ -76,6 +76,20 @@ FileEntry* AddFile(Archive& archive, FolderEntry* folder, const char* name,
 /// Inserts a file whose stored bytes and original size are given as they are, sound or not.
 FileEntry* AddStored(Archive& archive, const char* name, const std::string& stored,
                      uint32_t originalSize);
+/// The record after `file` in the archive's file list, as the engine links them, or none.
+[[nodiscard]] FileEntry* NextOf(FileEntry* file);
+/// The record before `file` in the file list, or none.
+[[nodiscard]] FileEntry* PrevOf(FileEntry* file);
+/// The record after `folder` in the folder list, or none.
+[[nodiscard]] FolderEntry* NextOf(FolderEntry* folder);
+/// The record before `folder` in the folder list, or none.
+[[nodiscard]] FolderEntry* PrevOf(FolderEntry* folder);
+/// Names a folder record as a damaged archive could, bypassing the checks of RenameFolder.
+void ForgeName(FolderEntry* folder, const char* name);
+/// Gives the record sizes as a damaged or forged archive could hold them, whatever its data.
+void ForgeSizes(FileEntry* file, uint32_t storedSize, uint32_t originalSize);
+/// Points the record's data at `offset` of `data` (none: no file), whatever lies there.
+void ForgeLocation(FileEntry* file, File* data, uint32_t offset);
 /// The file's contents, inflated; "<unreadable>" when that fails.
 [[nodiscard]] std::string Contents(Archive& archive, const FileEntry* file);
 /// Names of the folder list, head first.

@@ -67,17 +67,17 @@ TEST(BlockReadAhead, EveryBlockServedIsTheEntrysOwnWhereverTheWindowsBreak) {
     std::vector<std::pair<const FileEntry*, std::shared_ptr<const uint8_t>>> held;
     for (int round = 0; round < 2; ++round) {
         for (const FileEntry* file : files) {
-            SCOPED_TRACE(file->name);
+            SCOPED_TRACE(file->CName());
             std::shared_ptr<const uint8_t> block = ahead.Block(*file);
-            const bool small = file->storedSize != 0 && file->storedSize <= kMax;
+            const bool small = file->StoredSize() != 0 && file->StoredSize() <= kMax;
             EXPECT_EQ(block != nullptr, small);
             if (block) held.emplace_back(file, block);
         }
         std::reverse(files.begin(), files.end());
     }
     for (const auto& [file, block] : held) {
-        SCOPED_TRACE(file->name);
-        EXPECT_EQ(Bytes(block.get(), file->storedSize), Direct(a, file));
+        SCOPED_TRACE(file->CName());
+        EXPECT_EQ(Bytes(block.get(), file->StoredSize()), Direct(a, file));
     }
 }
 
@@ -97,10 +97,10 @@ TEST(BlockReadAhead, NoBlockOfAnArchiveChangedInPlaceIsServed) {
     // Cut in the middle of the data, in place: later blocks lie outside the file, and the
     // earlier ones are no longer the archive's either.
     const FileEntry* first = InOrder(a).front();
-    test::RewriteInPlace(path, test::ReadAll(path).substr(0, first->dataOffset + 2500), false);
+    test::RewriteInPlace(path, test::ReadAll(path).substr(0, first->Data().offset + 2500), false);
     BlockReadAhead ahead;
     for (const FileEntry* file : InOrder(a)) {
-        SCOPED_TRACE(file->name);
+        SCOPED_TRACE(file->CName());
         EXPECT_EQ(ahead.Block(*file), nullptr);
         EXPECT_EQ(Direct(a, file).rfind("<failed: ", 0), 0U) << "the change goes unnoticed";
     }

@@ -123,8 +123,8 @@ TEST(EntryTransfer, StoresAppendAndReadBack) {
     FileEntry* f = a.InsertFile("f", nullptr);
     DataBuffer empty;
     ASSERT_TRUE(a.StoreEntry(f, &empty));
-    EXPECT_EQ(f->storedSize + f->originalSize, 0u);
-    EXPECT_EQ(f->dataFile, a.scratchFile);
+    EXPECT_EQ(f->StoredSize() + f->OriginalSize(), 0u);
+    EXPECT_EQ(f->Data().file, a.scratchFile);
     DataBuffer out;
     EXPECT_FALSE(a.ReadEntry(f, &out)) << "a file without data cannot be read";
     EXPECT_EQ(a.LoadEntry(f), nullptr);
@@ -134,7 +134,7 @@ TEST(EntryTransfer, StoresAppendAndReadBack) {
     DataBuffer* compressed = Filled(std::string(3000, 'c'));
     ASSERT_TRUE(compressed->Compress(-1));
     ASSERT_TRUE(a.StoreEntry(g, compressed));
-    EXPECT_EQ(g->dataOffset, 5u);
+    EXPECT_EQ(g->Data().offset, 5u);
     DataBuffer* loaded = a.LoadEntry(g);
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->IsCompressed());
@@ -154,7 +154,7 @@ TEST(EntryTransfer, AFailedStoreKeepsTheRecord) {
     FaultInjector::FailAt(0);
     EXPECT_EQ(test::Contents(a, f), "kept");
     ASSERT_TRUE(a.StoreEntry(f, b));
-    EXPECT_EQ(f->dataOffset, 4u) << "the failed write's space is reused";
+    EXPECT_EQ(f->Data().offset, 4u) << "the failed write's space is reused";
     b->Release();
 }
 

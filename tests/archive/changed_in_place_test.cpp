@@ -92,7 +92,7 @@ TEST(ChangedInPlace, ReadsOfTheArchivesBytesAreRefusedAfterACopyOverItNotAfterAR
         }
         // Checking them.
         VerifyArchive(a, 2, [&](const FileEntry& file, EntryFault fault, const std::string& why) {
-            EXPECT_EQ(fault == EntryFault::NONE, !refused) << file.name << ": " << why;
+            EXPECT_EQ(fault == EntryFault::NONE, !refused) << file.CName() << ": " << why;
             if (refused) {
                 EXPECT_NE(why.find(kChanged), std::string::npos) << why;
             }

@@ -19,7 +19,7 @@ namespace {
 // The whole visible state: folder records and files with their bytes, head first.
 std::vector<std::string> Listing(Archive& a) {
     std::vector<std::string> out;
-    for (const FolderEntry* d : a.Folders()) out.push_back("D " + std::string(d->name));
+    for (const FolderEntry* d : a.Folders()) out.push_back("D " + std::string(d->CName()));
     for (const FileEntry* f : a.Files())
         out.push_back("F " + FilePath(*f) + "=" + test::Contents(a, f));
     return out;
@@ -44,8 +44,8 @@ void ExpectIndexMatchesLists(const Archive& a, const std::vector<std::string>& p
         const FolderEntry* walkFolder = nullptr;
         bool below = false;
         for (const FolderEntry* d : a.Folders()) {
-            if (!walkFolder && NamesEqualFolded(d->name, probe)) walkFolder = d;
-            below = below || IsFolderOrBelow(d->name, probe);
+            if (!walkFolder && NamesEqualFolded(d->CName(), probe)) walkFolder = d;
+            below = below || IsFolderOrBelow(d->CName(), probe);
         }
         EXPECT_EQ(a.FindFolder(Upper(probe).c_str()), walkFolder) << probe;
         EXPECT_EQ(a.HasFolderAtOrBelow(Upper(probe)), below) << probe;
@@ -53,7 +53,7 @@ void ExpectIndexMatchesLists(const Archive& a, const std::vector<std::string>& p
         if (!folderPath.empty() && !folder) continue;
         const FileEntry* walkFile = nullptr;
         for (const FileEntry* f : a.Files()) {
-            if (f->folder == folder && NamesEqualFolded(f->name, name)) {
+            if (f->Folder() == folder && NamesEqualFolded(f->CName(), name)) {
                 walkFile = f;
                 break;
             }
@@ -410,6 +410,40 @@ TEST(EditHistory, NoUndoWhileAStepIsOpenOrWithNothingToUndo) {
     EXPECT_EQ(a.History().UndoName(), "Import");
 }
 
+// The signature decides the format a save writes: changing it is a step like any edit, and the
+// file saved after each undo or redo is in the format of that state.
+TEST(EditHistory, AChangeOfSignatureUndoesAndRedoesAcrossSaves) {
+    test::TempDir dir;
+    const std::string path = dir / "a.pak";
+    Archive a;
+    test::AddFile(a, a.InsertFolder("d"), "f", "plain bytes");
+    ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
+    const size_t steps = a.History().UndoCount();
+    a.SetSignature(SIGNATURE_DOCP);
+    EXPECT_EQ(a.History().UndoCount(), steps) << "the signature it has already is no change";
+    a.SetSignature(SIGNATURE_NORK);
+    EXPECT_EQ(a.History().UndoCount(), steps + 1);
+    EXPECT_EQ(a.History().UndoName(), "Change Signature to 'NORK'");
+    EXPECT_FALSE(a.History().AtSavedState());
+    auto saved = [&](uint32_t expected, const char* what) {
+        EXPECT_EQ(a.Signature(), expected) << what;
+        ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+        Archive fresh;
+        ASSERT_TRUE(fresh.Open(path.c_str())) << fresh.LastError();
+        EXPECT_EQ(fresh.Signature(), expected) << what;
+        EXPECT_EQ(test::Contents(fresh, test::FirstFile(fresh)), "plain bytes") << what;
+    };
+    saved(SIGNATURE_NORK, "after the change");
+    ASSERT_TRUE(a.History().Undo());
+    EXPECT_FALSE(a.History().AtSavedState());
+    saved(SIGNATURE_DOCP, "after the undo");
+    ASSERT_TRUE(a.History().Redo());
+    saved(SIGNATURE_NORK, "after the redo");
+    a.Reset();
+    EXPECT_EQ(a.Signature(), SIGNATURE_DOCP);
+    EXPECT_FALSE(a.History().CanUndo());
+}
+
 TEST(EditHistory, WithoutAHistoryNothingIsRecordedAndTheScratchFileEmptiesOnSave) {
     test::TempDir dir;
     Archive a;
@@ -431,11 +465,11 @@ TEST(EditHistory, RangesWalkTheListsAndLetTheBodyRemoveItsRecord) {
     static_assert(std::is_same_v<decltype(*std::as_const(a).Files().begin()), const FileEntry*>);
     static_assert(std::is_same_v<decltype(*a.Folders().begin()), FolderEntry*>);
     std::vector<std::string> inD;
-    for (FileEntry* f : a.FilesOf(d)) inD.emplace_back(f->name);
+    for (FileEntry* f : a.FilesOf(d)) inD.emplace_back(f->CName());
     EXPECT_EQ(inD, (std::vector<std::string>{"z", "y", "x"})) << "list order";
     EXPECT_TRUE(a.FilesOf(a.InsertFolder("empty")).empty());
     for (FileEntry* f : a.Files()) {
-        if (f->folder == d) a.RemoveFile(f);
+        if (f->Folder() == d) a.RemoveFile(f);
     }
     EXPECT_EQ(test::FilePaths(a), std::vector<std::string>{"top"});
 }

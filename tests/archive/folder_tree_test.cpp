@@ -167,7 +167,8 @@ TEST(FolderTree, RenameKeepsTheFilesWithTheirFolders) {
     ASSERT_EQ(RenameFolderTree(archive, "maps", "maps\\x"), nullptr);
     EXPECT_EQ(FilePaths(archive),
               (std::vector<std::string>{"top", "maps\\x\\deep\\y", "maps\\x\\x"}));
-    EXPECT_EQ(archive.FindFile("x", archive.FindFolder("maps\\x")), test::FirstFile(archive)->next->next);
+    EXPECT_EQ(archive.FindFile("x", archive.FindFolder("maps\\x")),
+              test::NextOf(test::NextOf(test::FirstFile(archive))));
 }
 
 TEST(FolderTree, RenameRefusalsChangeNothing) {
@@ -240,7 +241,7 @@ TEST(FolderTree, RemoveTakesEverythingBelowAndNoSiblingWithThePrefix) {
     EXPECT_EQ(archive.FileCount(), 5u);
     EXPECT_EQ(archive.FolderCount(), 2u);
     EXPECT_EQ(archive.FindFile("f3", archive.FindFolder("mapsold")),
-              test::FirstFile(archive)->next->next->next->next);
+              *std::next(archive.Files().begin(), 4));
 }
 
 TEST(FolderTree, RemoveOfAnImpliedLevel) {

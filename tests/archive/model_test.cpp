@@ -28,7 +28,7 @@ TEST(Model, FindFolderFoldsOnlyAsciiAndPrefersTheHead) {
 TEST(Model, EmptyNamesAreNeverFoundOrInserted) {
     Archive a;
     FolderEntry* d = a.InsertFolder("x");
-    d->SetName("");
+    test::ForgeName(d, "");
     EXPECT_EQ(a.FindFolder(""), nullptr);
     EXPECT_EQ(a.InsertFolder(""), nullptr);
     EXPECT_EQ(a.InsertFile("", nullptr), nullptr);
@@ -57,18 +57,18 @@ TEST(Model, NamingCutsAt255AndComputesTheExtension) {
     Archive a;
     for (const auto& c : cases) {
         FileEntry* f = a.InsertFile(c.name.c_str(), nullptr);
-        EXPECT_STREQ(f->extension, c.extension.c_str()) << c.name;
-        EXPECT_EQ(f->nameLength, c.name.size());
+        EXPECT_EQ(f->Extension(), c.extension.c_str()) << c.name;
+        EXPECT_EQ(f->Name().size(), c.name.size());
     }
     std::string longName(300, 'x');
     FolderEntry* d = a.InsertFolder(longName.c_str());
-    EXPECT_EQ(d->nameLength, 255);
-    EXPECT_EQ(std::string(d->name), longName.substr(0, 255));
+    EXPECT_EQ(d->Name().size(), 255);
+    EXPECT_EQ(std::string(d->CName()), longName.substr(0, 255));
     FileEntry* f = a.InsertFile((longName + ".txt").c_str(), nullptr);
-    EXPECT_EQ(f->nameLength, 255);
-    EXPECT_STREQ(f->extension, "") << "the extension comes from the cut name";
-    f->SetName("renamed.bzn");
-    EXPECT_STREQ(f->extension, "bzn");
+    EXPECT_EQ(f->Name().size(), 255);
+    EXPECT_EQ(f->Extension(), "") << "the extension comes from the cut name";
+    a.RenameFile(f, "renamed.bzn");
+    EXPECT_EQ(f->Extension(), "bzn");
 }
 
 TEST(Model, InsertPutsRecordsAtTheHead) {
@@ -79,8 +79,8 @@ TEST(Model, InsertPutsRecordsAtTheHead) {
     a.InsertFile("1", nullptr);
     EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(FilePaths(a), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(test::FirstFolder(a)->prev, nullptr);
-    EXPECT_EQ(test::FirstFolder(a)->next->prev, test::FirstFolder(a));
+    EXPECT_EQ(test::PrevOf(test::FirstFolder(a)), nullptr);
+    EXPECT_EQ(test::PrevOf(test::NextOf(test::FirstFolder(a))), test::FirstFolder(a));
 }
 
 TEST(Model, RemoveFolderTakesItsOwnFilesOnly) {
@@ -102,11 +102,11 @@ TEST(Model, RemoveFileRelinksHeadMiddleAndTail) {
     FileEntry* b = a.InsertFile("b", nullptr);
     FileEntry* first = a.InsertFile("a", nullptr);
     EXPECT_EQ(a.RemoveFile(b), 2u);
-    EXPECT_EQ(first->next, c);
-    EXPECT_EQ(c->prev, first);
+    EXPECT_EQ(test::NextOf(first), c);
+    EXPECT_EQ(test::PrevOf(c), first);
     a.RemoveFile(first);
     EXPECT_EQ(test::FirstFile(a), c);
-    EXPECT_EQ(c->prev, nullptr);
+    EXPECT_EQ(test::PrevOf(c), nullptr);
     EXPECT_EQ(a.RemoveFile(c), 0u);
     EXPECT_EQ(test::FirstFile(a), nullptr);
 }
@@ -115,18 +115,18 @@ TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
     test::TempDir dir;
     Archive a;
     ASSERT_NE(a.scratchFile, nullptr);
-    a.signature = SIGNATURE_NORK;
+    a.SetSignature(SIGNATURE_NORK);
     test::AddFile(a, a.InsertFolder("d"), "f", "data");
     EXPECT_GT(a.scratchFile->Size(), 0);
     a.Reset();
-    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_EQ(a.Signature(), SIGNATURE_DOCP);
     EXPECT_EQ(a.FolderCount() + a.FileCount(), 0u);
     EXPECT_EQ(test::FirstFolder(a), nullptr);
     EXPECT_EQ(test::FirstFile(a), nullptr);
     ASSERT_TRUE(a.scratchFile->IsOpen());
     EXPECT_EQ(a.scratchFile->Size(), 0);
     FileEntry* f = test::AddFile(a, nullptr, "again", "xyz");
-    EXPECT_EQ(f->dataOffset, 0u) << "stores start over at the beginning of the emptied file";
+    EXPECT_EQ(f->Data().offset, 0u) << "stores start over at the beginning of the emptied file";
 }
 
 TEST(Model, TheScratchFileIsMadeInTheTemporaryDirectoryAndLeavesNoName) {

@@ -18,23 +18,22 @@ using test::TempDir;
 // The look-ups as the plain list walk answers them.
 FolderEntry* WalkFolder(Archive& a, const std::string& name) {
     for (FolderEntry* d : a.Folders()) {
-        if (!name.empty() && NamesEqual(d->name, name.c_str())) return d;
+        if (!name.empty() && NamesEqual(d->CName(), name.c_str())) return d;
     }
     return nullptr;
 }
 
 FileEntry* WalkFile(Archive& a, const std::string& name, const FolderEntry* folder) {
     for (FileEntry* f : a.Files()) {
-        if (!name.empty() && f->folder == folder && NamesEqual(f->name, name.c_str())) return f;
+        if (!name.empty() && f->Folder() == folder && NamesEqual(f->CName(), name.c_str()))
+            return f;
     }
     return nullptr;
 }
 
-template <typename Record>
-std::vector<Record*> Records(Record* head) {
-    std::vector<Record*> out;
-    for (; head; head = head->next) out.push_back(head);
-    return out;
+template <typename Range>
+auto Records(Range range) {
+    return std::vector(range.begin(), range.end());
 }
 
 TEST(NameIndex, DuplicatesResolveToTheFirstInListOrder) {
@@ -57,7 +56,7 @@ TEST(NameIndex, DuplicatesResolveToTheFirstInListOrder) {
     ASSERT_TRUE(a.RenameFile(head, "c.txt"));
     EXPECT_EQ(a.FindFile("b.txt", maps), older);
     EXPECT_EQ(a.FindFile("C.txt", maps), head);
-    EXPECT_STREQ(head->extension, "txt");
+    EXPECT_EQ(head->Extension(), "txt");
     EXPECT_FALSE(a.RenameFile(head, ""));
     EXPECT_FALSE(a.RenameFile(head, nullptr));
     EXPECT_EQ(a.FindFile("c.txt", maps), head);
@@ -128,14 +127,15 @@ TEST(NameIndex, OpenAndResetStartAfresh) {
 // The clash queries as a walk over every record answers them.
 bool WalkFolderAtOrBelow(const Archive& a, const std::string& path) {
     for (const FolderEntry* d : a.Folders()) {
-        if (IsFolderOrBelow(d->name, path)) return true;
+        if (IsFolderOrBelow(d->CName(), path)) return true;
     }
     return false;
 }
 
 bool WalkFileOnLevels(const Archive& a, const std::string& path) {
     for (const FileEntry* f : a.Files()) {
-        std::string at = f->folder ? std::string(f->folder->name) + '\\' + f->name : f->name;
+        std::string at =
+            f->Folder() ? std::string(f->Folder()->CName()) + '\\' + f->CName() : f->CName();
         if (IsFolderOrBelow(path, at)) return true;
     }
     return false;
@@ -152,10 +152,11 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
     queries.push_back("maps\\a\\b\\c");
     std::mt19937 random(20261215);
     auto pick = [&](size_t n) { return size_t(random() % n); };
+    TempDir dir;
     Archive a;
     for (int step = 0; step < 3000; ++step) {
-        std::vector<FolderEntry*> folders = Records(test::FirstFolder(a));
-        std::vector<FileEntry*> files = Records(test::FirstFile(a));
+        std::vector<FolderEntry*> folders = Records(a.Folders());
+        std::vector<FileEntry*> files = Records(a.Files());
         folders.push_back(nullptr);  // the root
         const char* fileName = fileNames[pick(fileNames.size())].c_str();
         const char* folderName = folderNames[pick(folderNames.size())].c_str();
@@ -181,10 +182,11 @@ TEST(NameIndex, AgreesWithTheListWalkAcrossRandomEdits) {
                     a.RenameFolder(folders[pick(folders.size() - 1)], folderName);
                 break;
             case 7:
-                a.Sort();  // reorders the lists, and with them which duplicate comes first
+                // A save sorts the lists, and with them changes which duplicate comes first.
+                ASSERT_TRUE(a.Save((dir / "sorted.pak").c_str(), nullptr, nullptr));
                 break;
         }
-        folders = Records(test::FirstFolder(a));
+        folders = Records(a.Folders());
         folders.push_back(nullptr);
         for (const std::string& query : queries) {
             ASSERT_EQ(a.FindFolder(query.c_str()), WalkFolder(a, query)) << step << " " << query;

@@ -11,6 +11,7 @@
 #include "archive/FileSearch.h"
 #include "archive/FileTypeTable.h"
 #include "archive/NameMatch.h"
+#include "tests/archive/TestUtil.h"
 
 namespace varnex {
 namespace {
@@ -74,8 +75,7 @@ class FileSearchTest : public ::testing::Test {
 
     void Add(const char* name, FolderEntry* folder, std::uint32_t size) {
         FileEntry* file = archive.InsertFile(name, folder);
-        file->originalSize = size;
-        file->storedSize = size / 2;
+        test::ForgeSizes(file, size / 2, size);
     }
 
     std::vector<std::string> Find(const FileSearchQuery& query) const {

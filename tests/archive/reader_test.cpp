@@ -22,7 +22,7 @@ TEST(Reader, HeaderOnlyOpensEmpty) {
     Archive a;
     EXPECT_EQ(OpenBytes(a, dir, raw.bytes()), "");
     EXPECT_EQ(a.FolderCount() + a.FileCount(), 0u);
-    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_EQ(a.Signature(), SIGNATURE_DOCP);
     EXPECT_NE(a.sourceFile, nullptr);
 }
 
@@ -60,15 +60,15 @@ TEST(Reader, FollowsOffsetsInAnyLayout) {
     Archive a;
     ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
     EXPECT_EQ(test::FolderNames(a), (std::vector<std::string>{"zeta", "alpha\\beta"}));
-    EXPECT_EQ(test::FirstFolder(a)->index, 1u);
-    EXPECT_EQ(test::FirstFolder(a)->next->index, 2u);
+    EXPECT_EQ(test::FirstFolder(a)->TableIndex(), 1u);
+    EXPECT_EQ(test::NextOf(test::FirstFolder(a))->TableIndex(), 2u);
     EXPECT_EQ(test::FilePaths(a),
               (std::vector<std::string>{"alpha\\beta\\b.txt", "root.bin", "zeta\\empty"}));
     EXPECT_EQ(test::Contents(a, test::FirstFile(a)), "hello");
-    EXPECT_EQ(test::Contents(a, test::FirstFile(a)->next), "abc");
-    EXPECT_EQ(test::FirstFile(a)->next->folder, nullptr);
-    EXPECT_STREQ(test::FirstFile(a)->extension, "txt");
-    for (FileEntry* f : a.Files()) EXPECT_EQ(f->dataFile, a.sourceFile);
+    EXPECT_EQ(test::Contents(a, test::NextOf(test::FirstFile(a))), "abc");
+    EXPECT_EQ(test::NextOf(test::FirstFile(a))->Folder(), nullptr);
+    EXPECT_EQ(test::FirstFile(a)->Extension(), "txt");
+    for (FileEntry* f : a.Files()) EXPECT_EQ(f->Data().file, a.sourceFile);
 }
 
 TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
@@ -82,13 +82,13 @@ TEST(Reader, ShortRecordLayoutHasNoOriginalSize) {
     raw.Put(62, files);
     Archive a;
     ASSERT_EQ(OpenBytes(a, dir, raw.bytes()), "");
-    EXPECT_EQ(a.signature, SIGNATURE_NORK);
+    EXPECT_EQ(a.Signature(), SIGNATURE_NORK);
     ASSERT_EQ(a.FileCount(), 2u);
     for (FileEntry* f : a.Files()) {
-        EXPECT_EQ(f->originalSize, f->storedSize);
+        EXPECT_EQ(f->OriginalSize(), f->StoredSize());
         EXPECT_FALSE(f->IsCompressed());
     }
-    EXPECT_EQ(test::Contents(a, test::FirstFile(a)->next), "ab");
+    EXPECT_EQ(test::Contents(a, test::NextOf(test::FirstFile(a))), "ab");
 }
 
 // Each refusal says what is wrong and where, so that the editor and the tool can tell the user.
@@ -212,12 +212,12 @@ TEST(Reader, ReadingAFileLeavesTheOpenArchiveUntilItIsTakenOver) {
     ASSERT_NE(read, nullptr) << a.LastError();
     EXPECT_EQ(test::FirstFile(a), kept);
     EXPECT_EQ(test::Contents(a, kept), "stored since the last save");
-    EXPECT_EQ(a.signature, SIGNATURE_DOCP);
+    EXPECT_EQ(a.Signature(), SIGNATURE_DOCP);
     EXPECT_EQ(a.SourcePath(), dir / "in.pak");
 
     a.TakeOver(std::move(read));
     EXPECT_EQ(a.FileCount() + a.FolderCount(), 0u);
-    EXPECT_EQ(a.signature, SIGNATURE_NORK);
+    EXPECT_EQ(a.Signature(), SIGNATURE_NORK);
     EXPECT_EQ(a.SourcePath(), dir / "second.pak");
     EXPECT_FALSE(a.History().CanUndo());
 }
@@ -245,7 +245,7 @@ TEST(Reader, TruncationSweep) {
         for (FileEntry* f : a.Files()) {
             DataBuffer buffer;
             if (a.ReadEntry(f, &buffer)) {
-                EXPECT_LE(uint64_t(f->dataOffset) + f->storedSize, cut);
+                EXPECT_LE(uint64_t(f->Data().offset) + f->StoredSize(), cut);
             }
         }
     }

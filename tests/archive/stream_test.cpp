@@ -23,7 +23,7 @@ std::string Deflate(const std::string& text) {
 
 std::string Pumped(EntryStream& stream, const FileEntry& file, EntryFault* fault) {
     std::string out;
-    *fault = stream.Pump(file, [&out](const uint8_t* data, size_t size) {
+    *fault = stream.Pump(file.Data(), [&out](const uint8_t* data, size_t size) {
         out.append(reinterpret_cast<const char*>(data), size);
         return true;
     });
@@ -67,7 +67,7 @@ TEST(EntryStream, LargeEntriesNeedOnlyTheWindows) {
     EntryStream stream;
     uint64_t total = 0;
     size_t largest = 0;
-    EntryFault fault = stream.Pump(*file, [&](const uint8_t*, size_t size) {
+    EntryFault fault = stream.Pump(file->Data(), [&](const uint8_t*, size_t size) {
         total += size;
         largest = std::max(largest, size);
         return true;
@@ -140,10 +140,10 @@ TEST(EntryStream, BlocksOutsideTheFileOrUnreadableAreFaults) {
     EXPECT_EQ(fault, EntryFault::READ_FAILED);
     EXPECT_NE(stream.Detail().find("cannot read"), std::string::npos);
 
-    file->dataOffset = 1u << 30;
+    test::ForgeLocation(file, file->Data().file, 1u << 30);
     EXPECT_TRUE(Pumped(stream, *file, &fault).empty());
     EXPECT_EQ(fault, EntryFault::OUTSIDE_FILE);
-    file->storedSize = 0;
+    test::ForgeSizes(file, 0, file->OriginalSize());
     EXPECT_TRUE(Pumped(stream, *file, &fault).empty());
     EXPECT_EQ(fault, EntryFault::SIZE_MISMATCH);
     EXPECT_NE(stream.Detail().find("holds no data"), std::string::npos);
@@ -155,7 +155,7 @@ TEST(EntryStream, DiskFileReplacesALinkAndNeverWritesThroughIt) {
     FileEntry* small = AddFile(archive, nullptr, "small", "contents", 9);
     FileEntry* large = AddFile(archive, nullptr, "large", Lines(ENTRY_STREAM_THRESHOLD + 1), 9);
     for (FileEntry* file : {small, large}) {
-        SCOPED_TRACE(file->name);
+        SCOPED_TRACE(file->CName());
         std::string outside = dir / "outside", path = dir / "view";
         WriteAll(outside, "untouched");
         ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);

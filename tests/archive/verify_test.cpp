@@ -29,7 +29,7 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
             file = AddStored(archive, name.c_str(), NoiseBytes(i, unsigned(i)), i * 3);
         } else if (damaged.count(i)) {
             file = AddFile(archive, nullptr, name.c_str(), std::string(4000, 'z'), 6);
-            if (file) file->originalSize = 3999;
+            if (file) test::ForgeSizes(file, file->StoredSize(), 3999);
         } else {
             file = AddFile(archive, nullptr, name.c_str(), name + " contents", i % 2 ? 6 : -2);
         }
@@ -45,7 +45,7 @@ TEST(VerifyArchive, ReportsEveryFileInArchiveOrderOnAnyNumberOfThreads) {
     for (Archive* a : {&archive, &reopened}) {
         SCOPED_TRACE(a == &archive ? "as built" : "saved and opened");
         std::vector<std::string> order;  // the file list's own order, which the report keeps
-        for (const FileEntry* file : a->Files()) order.push_back(file->name);
+        for (const FileEntry* file : a->Files()) order.push_back(file->CName());
 
         const std::vector<Verified> single = VerifyEntries(*a, 1);
         for (unsigned threads : {1u, 2u, 5u, 0u}) {

@@ -70,25 +70,24 @@ TEST(Writer, SortsFoldersByNameAndFilesByFolderThenName) {
     std::vector<std::string> folders = {"_under", "A", "b", "c"};
     EXPECT_EQ(test::FolderNames(a), folders);
     uint32_t n = 1;
-    for (FolderEntry* d : a.Folders()) EXPECT_EQ(d->index, n++);
+    for (FolderEntry* d : a.Folders()) EXPECT_EQ(d->TableIndex(), n++);
     std::vector<std::string> files = {"Y", "zz", "A\\z", "b\\a", "c\\a", "c\\B"};
     EXPECT_EQ(test::FilePaths(a), files);
     Archive back;
     ASSERT_TRUE(back.Open((dir / "s.pak").c_str()));
     EXPECT_EQ(test::FolderNames(back), folders);
     EXPECT_EQ(test::FilePaths(back), files);
-    EXPECT_EQ(test::Contents(back, test::FirstFile(back)->next->next), "2");
+    EXPECT_EQ(test::Contents(back, *std::next(back.Files().begin(), 2)), "2");
 }
 
 TEST(Writer, WithOneFolderOnlyFilesAreReordered) {
+    test::TempDir dir;
     Archive a;
     FolderEntry* d = a.InsertFolder("only");
-    d->index = 7;
     a.InsertFile("b", d);
     a.InsertFile("a", d);
     a.InsertFile("c", nullptr);
-    ASSERT_TRUE(a.Sort());
-    EXPECT_EQ(d->index, 7u);
+    ASSERT_TRUE(a.Save((dir / "one.pak").c_str(), nullptr, nullptr));
     EXPECT_EQ(test::FilePaths(a), (std::vector<std::string>{"c", "only\\a", "only\\b"}));
 }
 
@@ -147,7 +146,7 @@ TEST(Writer, RoundTripsBothSignatures) {
         std::string noise = test::NoiseBytes(3000, 7);
         {
             Archive a;
-            a.signature = signature;
+            a.SetSignature(signature);
             int level = signature == SIGNATURE_DOCP ? 9 : -2;
             test::AddFile(a, a.InsertFolder("maps\\t"), "text.txt", text, level);
             test::AddFile(a, nullptr, "noise.bin", noise, level);
@@ -162,7 +161,7 @@ TEST(Writer, RoundTripsBothSignatures) {
         EXPECT_EQ(first.substr(0, 4), SignatureText(signature));
         Archive b;
         ASSERT_TRUE(b.Open((dir / "a.pak").c_str())) << b.LastError();
-        EXPECT_EQ(b.signature, signature);
+        EXPECT_EQ(b.Signature(), signature);
         EXPECT_EQ(test::Contents(b, FindFileByPath(b, "maps/t/text.txt")), text);
         EXPECT_EQ(test::Contents(b, FindFileByPath(b, "noise.bin")), noise);
         EXPECT_EQ(FindFileByPath(b, "maps\\t\\text.txt")->IsCompressed(),
@@ -197,7 +196,7 @@ TEST(Writer, SaveMovesRecordsToTheNewFileAndEmptiesTheScratchFile) {
     EXPECT_EQ(test::Contents(a, f), "second") << "reads from the scratch file before a save";
     ASSERT_TRUE(a.Save((dir / "one.pak").c_str(), nullptr, nullptr));
     EXPECT_EQ(a.scratchFile->Size(), 0);
-    for (FileEntry* e : a.Files()) EXPECT_EQ(e->dataFile, a.sourceFile);
+    for (FileEntry* e : a.Files()) EXPECT_EQ(e->Data().file, a.sourceFile);
     EXPECT_EQ(test::Contents(a, f), "second");
 
     // Save As: the first file stays as it was, and the records follow the new one.
@@ -289,8 +288,8 @@ TEST(Writer, RefusesAnArchiveBeyondFourGibibytesNamingWhereItPassesTheLimit) {
         for (const Sized& s : c.files) {
             FolderEntry* folder = s.folder ? a.InsertFolder(s.folder) : nullptr;
             FileEntry* f = a.InsertFile(s.name, folder);
-            f->dataFile = a.scratchFile;
-            f->storedSize = f->originalSize = s.size;
+            test::ForgeLocation(f, a.scratchFile, f->Data().offset);
+            test::ForgeSizes(f, s.size, s.size);
         }
         EXPECT_FALSE(a.Save((dir / "big.pak").c_str(), nullptr, nullptr));
         EXPECT_EQ(a.LastError(),
@@ -332,9 +331,8 @@ TEST(Writer, AFailedSaveLeavesNoTemporaryFile) {
     test::TempDir dir;
     Archive a;
     FileEntry* f = a.InsertFile("broken", nullptr);
-    f->dataFile = a.scratchFile;  // points at bytes the scratch file does not have
-    f->dataOffset = 0;
-    f->storedSize = f->originalSize = 100;
+    test::ForgeLocation(f, a.scratchFile, 0);  // bytes the scratch file does not have
+    test::ForgeSizes(f, 100, 100);
     test::WriteAll(dir / "t.pak", "previous");
     EXPECT_FALSE(a.Save((dir / "t.pak").c_str(), nullptr, nullptr));
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"t.pak"});

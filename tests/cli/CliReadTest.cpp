@@ -56,7 +56,7 @@ TEST(CliList, PrintsOneTabSeparatedLinePerFileInTableOrderWithUtf8Names) {
     ASSERT_TRUE(test::MakeArchive(dir / "a.pak", {"maps"}, files));
     Archive archive;
     ASSERT_TRUE(archive.Open((dir / "a.pak").c_str()));
-    const std::string packed = std::to_string(FindFileByPath(archive, "maps\\zz")->storedSize);
+    const std::string packed = std::to_string(FindFileByPath(archive, "maps\\zz")->StoredSize());
     struct Case {
         std::vector<std::string> options;
         std::string out;

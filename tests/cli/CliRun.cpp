@@ -137,7 +137,7 @@ bool MakeArchive(const std::string& path, const std::vector<std::string>& folder
             return false;
         }
     }
-    archive.signature = signature;
+    archive.SetSignature(signature);
     return archive.Save(path.c_str(), nullptr, nullptr);
 }
 

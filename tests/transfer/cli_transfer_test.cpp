@@ -121,7 +121,7 @@ TEST(CliExtract, DamagedEntriesAreNamedAndExitOne) {
     {
         Archive archive;
         ASSERT_TRUE(archive.Open(pak.c_str()));
-        offset = FindFileByPath(archive, "mapsold\\c.txt")->dataOffset;
+        offset = FindFileByPath(archive, "mapsold\\c.txt")->Data().offset;
     }
     std::string bytes = ReadAll(pak);
     bytes.replace(offset + 2, 8, "garbage!");

@@ -38,7 +38,7 @@ TEST(UpdateEntryFromDiskTest, KeepsTheEntrysFormAndSavesSoundly) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         varnex::Archive archive;
-        archive.signature = c.signature;
+        archive.SetSignature(c.signature);
         varnex::FolderEntry* maps = archive.InsertFolder("maps");
         varnex::FileEntry* file = AddFile(archive, maps, "a.ter", c.before, c.level);
         WriteAll(dir / "a.ter", text);
@@ -46,7 +46,7 @@ TEST(UpdateEntryFromDiskTest, KeepsTheEntrysFormAndSavesSoundly) {
         std::string error;
         ASSERT_TRUE(varnex::UpdateEntryFromDisk(archive, *file, dir / "a.ter", &error)) << error;
         EXPECT_EQ(file->IsCompressed(), c.compressedAfter);
-        EXPECT_EQ(file->originalSize, text.size());
+        EXPECT_EQ(file->OriginalSize(), text.size());
         EXPECT_EQ(archive.History().UndoName(), "Update 'a.ter'");
 
         const std::string saved = dir / "saved.pak";
@@ -81,7 +81,7 @@ TEST(UpdateLevelTest, TheChosenLevelAppliesOnlyToCompressedDataTheArchiveCanHold
     };
     for (const Case& c : cases) {
         varnex::Archive archive;
-        archive.signature = c.signature;
+        archive.SetSignature(c.signature);
         EXPECT_EQ(varnex::UpdateLevel(archive, c.compressed, c.chosen), c.expected)
             << c.signature << " " << c.compressed << " " << c.chosen;
     }
@@ -94,8 +94,8 @@ TEST(UpdateEntryFromDiskTest, AnEmptyFileEmptiesTheEntry) {
     WriteAll(dir / "a.txt", "");
     std::string error;
     ASSERT_TRUE(varnex::UpdateEntryFromDisk(archive, *file, dir / "a.txt", &error)) << error;
-    EXPECT_EQ(file->storedSize, 0U);
-    EXPECT_EQ(file->originalSize, 0U);
+    EXPECT_EQ(file->StoredSize(), 0U);
+    EXPECT_EQ(file->OriginalSize(), 0U);
 }
 
 TEST(UpdateEntryFromDiskTest, WhatCannotBeReadLeavesTheEntryAsItWas) {

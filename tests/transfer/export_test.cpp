@@ -111,7 +111,7 @@ TEST_F(ExportTest, FlatOutputWritesTheFirstOfOneNameAndNamesTheOthers) {
     AddFile(archive, archive.InsertFolder("third"), "a.txt", "in third");
     AddFile(archive, archive.InsertFolder("other"), "a.txt", "in other");
     FileEntry* damaged = AddFile(archive, archive.InsertFolder("bad"), "b.txt", NoiseBytes(90, 3));
-    damaged->originalSize = 400;
+    test::ForgeSizes(damaged, damaged->StoredSize(), 400);
     const std::string written = "a file of this name was already written by this export";
     for (bool overwrite : {false, true}) {
         for (TransferSettings settings : {Sequential(), Parallel()}) {
@@ -231,11 +231,11 @@ TEST(ExportRefusedNames, EachIsNamedWithItsReasonAndNothingLeavesTheTarget) {
 TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
     // The unreadable entry comes later in the list, but its failure is found sooner.
     FileEntry* outside = AddFile(archive, maps, "outside.bin", "x");
-    outside->dataOffset = 1u << 30;
+    test::ForgeLocation(outside, outside->Data().file, 1u << 30);
     FileEntry* damaged = AddFile(archive, maps, "damaged.bin", NoiseBytes(100, 1));
-    damaged->originalSize = 500;  // claims to be a zlib stream
+    test::ForgeSizes(damaged, damaged->StoredSize(), 500);  // claims to be a zlib stream
     FileEntry* empty = AddFile(archive, maps, "empty.bin", "");
-    ASSERT_EQ(empty->storedSize, 0u);
+    ASSERT_EQ(empty->StoredSize(), 0u);
     ExportEngine engine(archive, observer, Parallel());
     ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options()));
     ASSERT_EQ(engine.Failures().size(), 2u);
@@ -399,7 +399,7 @@ TEST_F(ExportTest, LargeEntriesAreStreamedWithMemoryBoundedByTheWindows) {
     AddFile(archive, big, "zeros.bin", zeros, 1);
     AddFile(archive, big, "noise.bin", noise);
     FileEntry* shortened = AddFile(archive, big, "short.bin", zeros.substr(0, 3u << 20), 1);
-    shortened->originalSize += 1;
+    test::ForgeSizes(shortened, shortened->StoredSize(), shortened->OriginalSize() + 1);
     for (TransferSettings settings : {Sequential(), Parallel()}) {
         std::filesystem::remove_all(target);
         ExportEngine engine(archive, observer, settings);

@@ -122,8 +122,8 @@ TEST_F(ImportTest, EmptyFilesAndLinkedFilesKeepTheirContents) {
     ASSERT_TRUE(engine.ImportFiles(Request(false), {}));
     FileEntry* empty = FindFileByPath(archive, "tex\\empty.bin");
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->storedSize, 0u);
-    EXPECT_EQ(empty->originalSize, 0u);
+    EXPECT_EQ(empty->StoredSize(), 0u);
+    EXPECT_EQ(empty->OriginalSize(), 0u);
     EXPECT_EQ(Contents(archive, FindFileByPath(archive, "tex\\linkfile")), "linked");
     EXPECT_EQ(CountFiles(tex, false), 3u);
     EXPECT_EQ(CountFiles(tex, true), 5u);
@@ -238,14 +238,14 @@ TEST_F(ImportTest, LevelZeroAndNorkArchivesStoreDataPlain) {
                    Case{SIGNATURE_NORK, -1, false}, Case{SIGNATURE_NORK, 9, false}}) {
         SCOPED_TRACE(std::to_string(c.signature) + " level " + std::to_string(c.level));
         Archive fresh;
-        fresh.signature = c.signature;
+        fresh.SetSignature(c.signature);
         ImportRequest request = Request(false, {dir / "text.txt"});
         request.level = c.level;
         ImportEngine engine(fresh, observer, Parallel());
         ASSERT_TRUE(engine.ImportFiles(request, {}));
         ASSERT_NE(test::FirstFile(fresh), nullptr);
         EXPECT_EQ(test::FirstFile(fresh)->IsCompressed(), c.compressed);
-        EXPECT_EQ(test::FirstFile(fresh)->originalSize, text.size());
+        EXPECT_EQ(test::FirstFile(fresh)->OriginalSize(), text.size());
         EXPECT_EQ(Contents(fresh, test::FirstFile(fresh)), text);
     }
 }
@@ -490,14 +490,14 @@ TEST(ImportSizes, AnImportPastTheFormatLimitIsRefusedBeforeAnyWork) {
             ASSERT_EQ(truncate((dir / ("src/" + name)).c_str(), off_t(c.size)), 0);
         }
         Archive archive;
-        archive.signature = c.signature;
+        archive.SetSignature(c.signature);
         if (c.held) {
             FileEntry* held = archive.InsertFolder("src")
                                   ? archive.InsertFile("held.bin", archive.FindFolder("src"))
                                   : nullptr;
             ASSERT_NE(held, nullptr);
-            held->dataFile = archive.scratchFile;  // its bytes are never read here
-            held->storedSize = held->originalSize = c.held;
+            test::ForgeLocation(held, archive.scratchFile, 0);  // its bytes are never read here
+            test::ForgeSizes(held, c.held, c.held);
         }
         const std::vector<std::string> before = FilePaths(archive);
         ImportRequest request{{dir / "src"}, c.level, true, c.replace, false, true};
@@ -835,7 +835,7 @@ TEST(ImportRoundTrip, ExportGivesBackTheSameTree) {
     WriteAll(dir / "tree/caf\xC3\xA9 \xE2\x82\xAC.txt", "utf-8 name");
     for (uint32_t signature : {SIGNATURE_DOCP, SIGNATURE_NORK}) {
         Archive archive;
-        archive.signature = signature;
+        archive.SetSignature(signature);
         RecordingObserver observer;
         ImportEngine importer(archive, observer, ParallelTransferSettings());
         ASSERT_TRUE(importer.ImportFiles({{dir / "tree"}, -1, true, false, true}, {}));

@@ -18,7 +18,7 @@ namespace {
 // The archive's files in its own order, the order a check reports them in.
 std::vector<std::string> Names(const Archive& a) {
     std::vector<std::string> names;
-    for (const FileEntry* f : a.Files()) names.push_back(f->name);
+    for (const FileEntry* f : a.Files()) names.push_back(f->CName());
     return names;
 }
 

@@ -68,7 +68,7 @@ class ArchiveCommandsTest : public FrameTest {
         Frame()->SelectArchiveFile(Doc()->archive.FindFile(name, record));
         RunIdle();
         ASSERT_NE(List()->GetFocusedFile(), nullptr);
-        ASSERT_STREQ(List()->GetFocusedFile()->name, name);
+        ASSERT_STREQ(List()->GetFocusedFile()->CName(), name);
     }
 };
 
@@ -82,8 +82,8 @@ void CorruptStream(const std::string& path, const char* entry) {
         const varnex::FileEntry* file = varnex::FindFileByPath(archive, entry);
         ASSERT_NE(file, nullptr);
         ASSERT_TRUE(file->IsCompressed());
-        offset = file->dataOffset;
-        size = file->storedSize;
+        offset = file->Data().offset;
+        size = file->StoredSize();
     }
     std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
     out.seekp(offset + size / 2);
@@ -116,9 +116,9 @@ TEST_F(ArchiveCommandsTest, PropertiesOfASavedAndAnUnsavedFile) {
          {{"Path", "maps\\level.txt"},
           {"Type", type("txt")},
           {"Size", "5,000 bytes"},
-          {"Packed", QStringLiteral("%1 bytes").arg(saved->storedSize)},
-          {"Ratio",
-           QStringLiteral("%1 % (space saved)").arg(varnex::SavedPercent(saved->storedSize, 5000))},
+          {"Packed", QStringLiteral("%1 bytes").arg(saved->StoredSize())},
+          {"Ratio", QStringLiteral("%1 % (space saved)")
+                        .arg(varnex::SavedPercent(saved->StoredSize(), 5000))},
           {"Stored", "zlib stream"},
           {"Location", "The archive file, at offset 56"}}},
         {nullptr,
@@ -208,7 +208,7 @@ TEST_F(ArchiveCommandsTest, TestArchiveListsTheDamagedAndUnsafeFilesAndADoubleCl
     RunIdle();
     EXPECT_EQ(Tree()->GetSelectedPath(), "maps\\deep");
     ASSERT_NE(List()->GetFocusedFile(), nullptr);
-    EXPECT_STREQ(List()->GetFocusedFile()->name, "bad.txt");
+    EXPECT_STREQ(List()->GetFocusedFile()->CName(), "bad.txt");
 }
 
 TEST_F(ArchiveCommandsTest, TestArchiveOfASoundArchiveAndACancelledOne) {

@@ -44,7 +44,8 @@ class FileListTest : public FrameTest {
 
     std::vector<std::string> Rows() const {
         std::vector<std::string> names;
-        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.emplace_back(file->name);
+        for (const varnex::FileEntry* file : List()->GetAllFiles())
+            names.emplace_back(file->CName());
         return names;
     }
 
@@ -92,8 +93,7 @@ TEST_F(FileListTest, RowsShowTypeSizesRatioAndIconSortedByName) {
     // Inserted backwards: the rows come sorted whatever the list order.
     for (const Case& c : cases) {
         varnex::FileEntry* file = Archive().InsertFile(c.name, nullptr);
-        file->originalSize = c.original;
-        file->storedSize = c.stored;
+        varnex::test::ForgeSizes(file, c.stored, c.original);
     }
     Refresh();
     ASSERT_EQ(List()->Model()->rowCount(), static_cast<int>(std::size(cases)));
@@ -132,7 +132,7 @@ TEST_F(FileListTest, ARenamedRowMovesToItsPlaceAndShowsItsNewType) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"b.txt", "c.txt", "z.wav"}));
     EXPECT_EQ(Text(2, CFileListModel::TypeColumn), "Microsoft Wave");
     EXPECT_EQ(List()->GetFocusedFile(), Archive().FindFile("z.wav", nullptr));
-    EXPECT_EQ(std::string(Archive().FindFile("Z.WAV", nullptr)->extension), "wav");
+    EXPECT_EQ(std::string(Archive().FindFile("Z.WAV", nullptr)->Extension()), "wav");
     EXPECT_EQ(Archive().FindFile("a.txt", nullptr), nullptr);
     EXPECT_TRUE(Doc()->IsModified());
 

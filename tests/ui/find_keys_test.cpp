@@ -49,7 +49,7 @@ void Build(varnex::Archive& archive) {
     archive.InsertFolder("maps2");
     for (const char* name : {"readme.txt", "level.cfg"}) archive.InsertFile(name, nullptr);
     for (const char* name : {"level1.trn", "level2.trn", "Lava.bmp", "sky.bmp"}) {
-        archive.InsertFile(name, maps)->originalSize = 2000;
+        varnex::test::ForgeSizes(archive.InsertFile(name, maps), 0, 2000);
     }
     for (const char* name : {"level3.trn", "grass.bmp"}) archive.InsertFile(name, deep);
 }
@@ -58,13 +58,14 @@ class FindKeysTest : public FrameTest {
   protected:
     Names Rows() const {
         Names names;
-        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.emplace_back(file->name);
+        for (const varnex::FileEntry* file : List()->GetAllFiles())
+            names.emplace_back(file->CName());
         return names;
     }
 
     std::string Focused() const {
         const varnex::FileEntry* file = List()->GetFocusedFile();
-        return file ? file->name : "";
+        return file ? file->CName() : "";
     }
 
     // Waits, with a generous limit for a loaded machine, until `done` holds.
@@ -401,9 +402,9 @@ TEST_F(FindKeysTest, RightClickMenusOfferThePanesCommands) {
     const QPoint row = view->visualRect(List()->Model()->index(0, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     RunIdle();
-    EXPECT_EQ(ContextMenu(view->viewport(), row),
-              (QStringList{"&View", "Open &With...", "&Rename", "&Delete", "&Move...",
-                           "&Export..."}));
+    EXPECT_EQ(
+        ContextMenu(view->viewport(), row),
+        (QStringList{"&View", "Open &With...", "&Rename", "&Delete", "&Move...", "&Export..."}));
     // On the tree, "[Root]" cannot be renamed, deleted or moved.
     Tree()->SelectFolderPath("");
     Drain();

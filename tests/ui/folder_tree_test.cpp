@@ -76,7 +76,8 @@ class FolderTreeTest : public FrameTest {
 
     std::vector<std::string> ListedNames() const {
         std::vector<std::string> names;
-        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.emplace_back(file->name);
+        for (const varnex::FileEntry* file : List()->GetAllFiles())
+            names.emplace_back(file->CName());
         return names;
     }
 };
@@ -250,7 +251,8 @@ TEST_F(FolderTreeTest, RenameFolderTakesEverythingBelowAlong) {
         EXPECT_NE(Archive().FindFolder(name), nullptr) << name;
     }
     EXPECT_EQ(Archive().FindFolder("maps"), nullptr);
-    EXPECT_EQ(Archive().FindFile("level.bzn", Archive().FindFolder("levels\\x")), varnex::test::FirstFile(Archive()));
+    EXPECT_EQ(Archive().FindFile("level.bzn", Archive().FindFolder("levels\\x")),
+              varnex::test::FirstFile(Archive()));
     EXPECT_EQ(Tree()->GetSelectedPath(), "levels");
     EXPECT_TRUE(Doc()->IsModified());
 
@@ -332,7 +334,7 @@ TEST_F(FolderTreeTest, RefusedRenamesChangeNothingAndSayWhy) {
     // The case of its own name may change.
     RenameSelected("Sounds");
     EXPECT_NE(Archive().FindFolder("Sounds"), nullptr);
-    EXPECT_EQ(Archive().FindFolder("Sounds")->name, std::string("Sounds"));
+    EXPECT_EQ(Archive().FindFolder("Sounds")->CName(), std::string("Sounds"));
 }
 
 TEST_F(FolderTreeTest, DeleteFolderRemovesEverythingBelowAndSelectsTheParent) {

@@ -65,7 +65,7 @@ class MoveTest : public FrameTest {
         CFileListModel* model = List()->Model();
         List()->Selection()->clearSelection();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const std::string name = model->FileAt(row)->name;
+            const std::string name = model->FileAt(row)->CName();
             if (std::find(names.begin(), names.end(), name) != names.end()) {
                 List()->Selection()->select(
                     model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -76,7 +76,7 @@ class MoveTest : public FrameTest {
 
     Names Rows() const {
         Names names;
-        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.push_back(file->name);
+        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.push_back(file->CName());
         return names;
     }
 

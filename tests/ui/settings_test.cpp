@@ -243,7 +243,7 @@ TEST_F(SettingsTest, DeletingAsksOnlyWhenTheSettingsSaySo) {
         List()->Selection()->select(
             List()->Model()->index(0, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        const std::string one = List()->GetSelectedFiles().at(0)->name;
+        const std::string one = List()->GetSelectedFiles().at(0)->CName();
         ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_DELETE_FILES));
         Drain();
 

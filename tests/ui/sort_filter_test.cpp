@@ -44,8 +44,7 @@ constexpr FileRow kFiles[] = {
 void AddRows(varnex::Archive& archive, varnex::FolderEntry* folder) {
     for (const FileRow& row : kFiles) {
         varnex::FileEntry* file = archive.InsertFile(row.name, folder);
-        file->originalSize = row.size;
-        file->storedSize = row.packed;
+        varnex::test::ForgeSizes(file, row.packed, row.size);
     }
 }
 
@@ -69,7 +68,8 @@ class SortFilterTest : public FrameTest {
 
     Names Rows() const {
         Names names;
-        for (const varnex::FileEntry* file : List()->GetAllFiles()) names.emplace_back(file->name);
+        for (const varnex::FileEntry* file : List()->GetAllFiles())
+            names.emplace_back(file->CName());
         return names;
     }
 
@@ -147,7 +147,7 @@ TEST_F(SortFilterTest, HeaderClicksSortAndReverseAndTheOrderIsKept) {
     // The selection follows its file through a new order.
     Select({0});
     List()->SortBy(CFileListModel::NameColumn, Qt::AscendingOrder);
-    EXPECT_EQ(List()->GetSelectedFiles().front()->name, std::string("f10.txt"));
+    EXPECT_EQ(List()->GetSelectedFiles().front()->CName(), std::string("f10.txt"));
     List()->SortBy(CFileListModel::SizeColumn, Qt::DescendingOrder);
 
     // Another folder, an edit, a save: the order stays.
@@ -166,7 +166,7 @@ TEST_F(SortFilterTest, HeaderClicksSortAndReverseAndTheOrderIsKept) {
     Drain();
     // 50 bytes: still the smallest; a tie in size would go by name.
     EXPECT_EQ(Rows(), (Names{"f10.txt", "f1.wav", "F2.txt", "a.txt", "g2.bmp"}));
-    EXPECT_EQ(List()->GetFocusedFile()->name, std::string("g2.bmp"));
+    EXPECT_EQ(List()->GetFocusedFile()->CName(), std::string("g2.bmp"));
     ASSERT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
     Drain();
     EXPECT_FALSE(Doc()->IsModified());
@@ -249,16 +249,14 @@ TEST_F(SortFilterTest, StatusCountsTheSelectionAndItsSize) {
     StartOn([](varnex::Archive& archive) {
         for (int i = 0; i < 1204; ++i) {
             const std::string name = "file" + std::to_string(i);
-            varnex::FileEntry* file = archive.InsertFile(name.c_str(), nullptr);
-            file->originalSize = file->storedSize = 0;
+            archive.InsertFile(name.c_str(), nullptr);
         }
     });
     // Sizes after the save: the list counts what the records say.
     for (varnex::FileEntry* file : Doc()->archive.Files()) {
-        file->originalSize =
-            std::string_view(file->name) < "file3" && std::string_view(file->name).size() == 5
-                ? 4096
-                : 1;
+        const std::string_view name = file->Name();
+        varnex::test::ForgeSizes(file, file->StoredSize(),
+                                 name < "file3" && name.size() == 5 ? 4096 : 1);
     }
     Doc()->UpdateAllViews(nullptr);
     Drain();

@@ -123,7 +123,7 @@ class TransferCommandsTest : public FrameTest {
     std::string ListedNames() {
         std::string names;
         for (const varnex::FileEntry* file : List()->GetAllFiles()) {
-            names += std::string(names.empty() ? "" : " ") + file->name;
+            names += std::string(names.empty() ? "" : " ") + file->CName();
         }
         return names;
     }
@@ -393,7 +393,7 @@ TEST_F(TransferCommandsTest, CommandsDuringAnImportWaitForItsEndOrAreRefused) {
 }
 
 TEST_F(TransferCommandsTest, DroppedPathsOpenTheImportDialog) {
-    StartOn([](varnex::Archive& archive) { archive.signature = varnex::SIGNATURE_NORK; });
+    StartOn([](varnex::Archive& archive) { archive.SetSignature(varnex::SIGNATURE_NORK); });
     WriteAll(disk / "b.txt", "bee");
     WriteAll(disk / "A.txt", "ay");
     QMimeData data;

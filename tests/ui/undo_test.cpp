@@ -45,7 +45,7 @@ class UndoTest : public FrameTest {
     [[nodiscard]] QStringList Rows(bool selectedOnly = false) const {
         QStringList names;
         const auto files = selectedOnly ? List()->GetSelectedFiles() : List()->GetAllFiles();
-        for (const varnex::FileEntry* file : files) names << QString::fromLatin1(file->name);
+        for (const varnex::FileEntry* file : files) names << QString::fromLatin1(file->CName());
         names.sort();
         return names;
     }

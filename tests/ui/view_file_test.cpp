@@ -53,7 +53,7 @@ TEST(ExtractForViewingTest, RefusesNamesThatReachOutsideAndWritesNothing) {
     varnex::FileEntry* file = AddFile(archive, nullptr, "safe.txt", "contents");
     for (const char* name :
          {"..\\evil.txt", "../evil.txt", "sub\\x.txt", "sub/x.txt", "c:x.txt", "..", "."}) {
-        file->SetName(name);
+        archive.RenameFile(file, name);
         std::string error;
         EXPECT_TRUE(ExtractForViewing(archive, *file, directory, &error).empty()) << name;
         EXPECT_FALSE(error.empty()) << name;
@@ -155,10 +155,10 @@ TEST_F(ViewFileTest, SaysWhyWhenTheFileCannotBeViewed) {
     // A damaged stream: its end is cut off.
     varnex::FileEntry* damaged = Doc()->archive.FindFile("damaged.txt", nullptr);
     ASSERT_NE(damaged, nullptr);
-    damaged->storedSize -= 20;
+    varnex::test::ForgeSizes(damaged, damaged->StoredSize() - 20, damaged->OriginalSize());
     // A name read from an archive that holds a separator.
     varnex::FileEntry* unsafe = Doc()->archive.FindFile("sub%x.txt", nullptr);
-    unsafe->SetName("..\\x.txt");
+    Doc()->archive.RenameFile(unsafe, "..\\x.txt");
     Doc()->UpdateAllViews(nullptr);
     const std::vector<std::string> before = ListDir(app->PrivateTempDirectory().Path());
 

@@ -113,7 +113,7 @@ class WriteBackTest : public FrameTest {
     /// Selects and focuses the list's row of `name`.
     void Focus(const char* name) {
         const varnex::FileEntry* file =
-            Doc()->archive.FindFile(name, List()->Model()->FileAt(0)->folder);
+            Doc()->archive.FindFile(name, List()->Model()->FileAt(0)->Folder());
         ASSERT_NE(file, nullptr) << name;
         ASSERT_TRUE(List()->ShowFile(file));
         RunIdle();
