@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         varnex::DataBuffer buffer;
         // A damaged record may claim gigabytes of original size; inflating that is not the
         // reader's business.
-        if (archive.ReadEntry(f, &buffer) && f->originalSize < (64u << 20))
+        if (archive.ReadEntry(f, &buffer) && f->OriginalSize() < (64u << 20))
             (void)buffer.Uncompress();
     }
     if (files != archive.FileCount()) abort();
