@@ -15,6 +15,16 @@ std::string OpenBytes(Archive& a, const test::TempDir& dir, const std::string& b
     return a.Open(path.c_str()) ? "" : a.LastError();
 }
 
+// Opens an archive of "d\\f" and stores "stored" beside it, unsaved: the stored file.
+const FileEntry* OpenOneFileAndStoreAnother(Archive& a, const test::TempDir& dir) {
+    RawArchive raw;
+    raw.Header(1, 56, 1, 58);
+    raw.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
+    if (!OpenBytes(a, dir, raw.bytes()).empty() || a.FileCount() != 1) return nullptr;
+    test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
+    return test::FirstFile(a);
+}
+
 TEST(Reader, HeaderOnlyOpensEmpty) {
     test::TempDir dir;
     RawArchive raw;
@@ -165,13 +175,8 @@ TEST(Reader, RefusesWhatIsNoArchiveSayingWhy) {
 TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
     test::TempDir dir;
     Archive a;
-    RawArchive good;
-    good.Header(1, 56, 1, 58);
-    good.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
-    ASSERT_EQ(OpenBytes(a, dir, good.bytes()), "");
-    ASSERT_EQ(a.FileCount(), 1u);
-    test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
-    const FileEntry* kept = test::FirstFile(a);
+    const FileEntry* kept = OpenOneFileAndStoreAnother(a, dir);
+    ASSERT_NE(kept, nullptr);
     RawArchive cut;
     cut.Header(1, 56, 2, 58);
     cut.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "g", 0, 0, 0));
@@ -198,12 +203,8 @@ TEST(Reader, FailedOpenLeavesTheArchiveAsItWas) {
 TEST(Reader, ReadingAFileLeavesTheOpenArchiveUntilItIsTakenOver) {
     test::TempDir dir;
     Archive a;
-    RawArchive first;
-    first.Header(1, 56, 1, 58);
-    first.Put(56, RawArchive::Folder("d") + RawArchive::FileRecord(1, "f", 0, 0, 0));
-    ASSERT_EQ(OpenBytes(a, dir, first.bytes()), "");
-    test::AddFile(a, nullptr, "stored", "stored since the last save", 6);
-    const FileEntry* kept = test::FirstFile(a);
+    const FileEntry* kept = OpenOneFileAndStoreAnother(a, dir);
+    ASSERT_NE(kept, nullptr);
     RawArchive second("NORK", 1);
     second.Header(0, 56, 0, 56);
     test::WriteAll(dir / "second.pak", second.bytes());
