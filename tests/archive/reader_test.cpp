@@ -15,7 +15,7 @@ std::string OpenBytes(Archive& a, const test::TempDir& dir, const std::string& b
     return a.Open(path.c_str()) ? "" : a.LastError();
 }
 
-// Opens an archive of "d\\f" and stores "stored" beside it, unsaved: the stored file.
+// Opens an archive of "d\f" and stores "stored" beside it, unsaved: the stored file.
 const FileEntry* OpenOneFileAndStoreAnother(Archive& a, const test::TempDir& dir) {
     RawArchive raw;
     raw.Header(1, 56, 1, 58);
