@@ -82,12 +82,21 @@ CVarnexDoc::CVarnexDoc() {
     MapHistoryCommands();
 }
 
+void CVarnexDoc::SelectFolder(const varnex::FolderEntry* folder, bool implied) {
+    m_selected = implied ? varnex::FolderId{} : archive.IdOf(folder);
+    m_selectedImplied = implied;
+}
+
+varnex::FolderEntry* CVarnexDoc::SelectedFolder() const {
+    return archive.Resolve(m_selected);
+}
+
 varnex::FolderEntry* CVarnexDoc::SelectedFolderRecord(const std::string& selectedPath) {
-    if (selectedFolder != IMPLICIT_FOLDER) return selectedFolder;
+    if (!m_selectedImplied) return SelectedFolder();
     varnex::FolderEntry* made =
         selectedPath.empty() ? nullptr : archive.InsertFolder(selectedPath.c_str());
     if (made == nullptr) return nullptr;
-    selectedFolder = made;
+    SelectFolder(made, false);
     SetModifiedFlag(true);
     return made;
 }
@@ -105,7 +114,7 @@ void CVarnexDoc::DeleteContents() {
 
 void CVarnexDoc::ForgetArchive() {
     ++m_generation;
-    selectedFolder = nullptr;
+    SelectFolder(nullptr, false);
     m_diskPath.clear();
     m_savedElsewhere.clear();
     m_toldChangedInPlace = false;

@@ -11,14 +11,12 @@
 #include "archive/ArchiveLock.h"
 #include "framework/Document.h"
 
-/// The selected folder of a tree node whose path has no folder record of its own.
-inline varnex::FolderEntry* const IMPLICIT_FOLDER =
-    reinterpret_cast<varnex::FolderEntry*>(~std::uintptr_t(0));
-
 class CVarnexDoc : public CDocument {
   public:
     /// The update hint after Undo or Redo: every view shows the archive again in place.
     static constexpr std::intptr_t HINT_HISTORY = -2;
+    /// The update hint of the tree when its selection changed: the list shows SelectedFolder().
+    static constexpr std::intptr_t HINT_FOLDER_SELECTED = -3;
 
     /// Maps Undo and Redo.
     CVarnexDoc();
@@ -59,12 +57,21 @@ class CVarnexDoc : public CDocument {
     static bool SaveStopped(void* job);
 
     varnex::Archive archive;
-    /// The folder selected in the tree: none for the root, a record, or IMPLICIT_FOLDER.
-    varnex::FolderEntry* selectedFolder = nullptr;
 
-    /// The selected folder as the engine takes it, never IMPLICIT_FOLDER: none for the root,
-    /// else a record; an implied level first becomes a record named `selectedPath` (the tree's
-    /// selected path), and none comes back when that cannot be made.
+    /// Notes the tree's selection: `folder` (none: the root), or a level without a record.
+    void SelectFolder(const varnex::FolderEntry* folder, bool implied);
+    /// The selected folder's record: none for the root, for a level without a record and for a
+    /// record removed since it was selected.
+    [[nodiscard]] varnex::FolderEntry* SelectedFolder() const;
+    /// True when the selected tree level has no folder record of its own.
+    [[nodiscard]] bool SelectedIsImplied() const { return m_selectedImplied; }
+    /// True while "[Root]" is selected.
+    [[nodiscard]] bool SelectedIsRoot() const { return !m_selected && !m_selectedImplied; }
+    /// The id of the selected record; the empty id for the root and for an implied level.
+    [[nodiscard]] varnex::FolderId SelectedFolderId() const { return m_selected; }
+    /// The selected folder as the engine takes it: none for the root, else a record; an implied
+    /// level first becomes a record named `selectedPath` (the tree's selected path), and none
+    /// comes back when that cannot be made.
     [[nodiscard]] varnex::FolderEntry* SelectedFolderRecord(const std::string& selectedPath);
 
   private:
@@ -99,4 +106,6 @@ class CVarnexDoc : public CDocument {
     QString m_savedElsewhere;           // the path a Save As took instead of the save asked for
     bool m_toldChangedInPlace = false;  // NoticeChangeInPlace has asked about the open archive
     std::uint64_t m_generation = 0;
+    varnex::FolderId m_selected;     // the selected record; empty for the root or an implied level
+    bool m_selectedImplied = false;  // the selected level has no record of its own
 };

@@ -1,12 +1,14 @@
 #include "archive/Archive.h"
 
 #include <new>
+#include <type_traits>
 
 #include "archive/RecordAccess.h"
 
 namespace varnex {
 
 Archive::Archive() {
+    index_.Build(nullptr, nullptr);
     std::string path;
     if (scratch_.CreateUnique(TempDirectory(), "Pak", &path) && path.size() < sizeof(scratchPath)) {
         path.copy(scratchPath, path.size());
@@ -46,8 +48,13 @@ void Archive::Reset() {
     folderCount = fileCount = 0;
     folders = nullptr;
     files = nullptr;
-    index_.Clear();
     history_.Clear();
+    index_.Build(nullptr, nullptr);
+    fileSlots_.Clear();
+    folderSlots_.Clear();
+    ++epoch_;  // every id taken so far is gone
+    storedBytes_ = originalBytes_ = 0;
+    compressedFiles_ = 0;
     signature_ = SIGNATURE_DOCP;
 }
 
@@ -57,7 +64,6 @@ bool Archive::Fail(const std::string& text) {
 }
 
 NameIndex& Archive::Index() const {
-    if (!index_.Built()) index_.Build(folders, files);
     return index_;
 }
 
@@ -105,44 +111,114 @@ Record* UnlinkFrom(Record* record, Record*& head) {
 
 }  // namespace
 
+void Archive::CountData(const FileEntry& file, int sign) {
+    storedBytes_ += int64_t(sign) * file.storedSize;
+    originalBytes_ += int64_t(sign) * file.originalSize;
+    if (file.IsCompressed()) compressedFiles_ += sign;
+}
+
 void Archive::Link(FileEntry* file, FileEntry* prev) {
     LinkAfter(file, prev, files);
     ++fileCount;
-    if (index_.Built()) index_.Add(file);
+    CountData(*file, +1);
+    fileSlots_.Set(file->slot, file);
+    index_.Add(file);
 }
 
 void Archive::Link(FolderEntry* folder, FolderEntry* prev) {
     LinkAfter(folder, prev, folders);
     ++folderCount;
-    if (index_.Built()) index_.Add(folder);
+    folderSlots_.Set(folder->slot, folder);
+    index_.Add(folder);
 }
 
 FileEntry* Archive::Unlink(FileEntry* file) {
-    if (index_.Built()) index_.Remove(file);
+    index_.Remove(file);
+    fileSlots_.Set(file->slot, nullptr);
+    CountData(*file, -1);
     --fileCount;
     return UnlinkFrom(file, files);
 }
 
 FolderEntry* Archive::Unlink(FolderEntry* folder) {
-    if (index_.Built()) index_.Remove(folder);
+    index_.Remove(folder);
+    folderSlots_.Set(folder->slot, nullptr);
     --folderCount;
     return UnlinkFrom(folder, folders);
 }
 
 template <typename Record>
 void Archive::SetIndexedName(Record* record, const char* name) {
-    if (index_.Built()) index_.Remove(record);
+    index_.Remove(record);
     record->SetName(name);
-    if (index_.Built()) index_.Add(record);
+    index_.Add(record);
 }
 
 template void Archive::SetIndexedName(FileEntry*, const char*);
 template void Archive::SetIndexedName(FolderEntry*, const char*);
 
 void Archive::SetFolder(FileEntry* file, FolderEntry* folder) {
-    if (index_.Built()) index_.Remove(file);
+    index_.Remove(file);
     file->folder = folder;
-    if (index_.Built()) index_.Add(file);
+    index_.Add(file);
+}
+
+void Archive::SetData(FileEntry* file, const DataRef& data) {
+    CountData(*file, -1);
+    RecordAccess::SetData(*file, data);
+    CountData(*file, +1);
+}
+
+void RecordAccess::SetData(Archive& archive, FileEntry& file, const DataRef& data) {
+    archive.SetData(&file, data);
+}
+
+template <typename Record>
+bool Archive::GiveSlot(Record* record) {
+    SlotTable<Record>& table = [this]() -> SlotTable<Record>& {
+        if constexpr (std::is_same_v<Record, FileEntry>)
+            return fileSlots_;
+        else
+            return folderSlots_;
+    }();
+    record->slot = table.Reserve();
+    if (record->slot != 0) return true;
+    delete record;
+    return Fail("too many records made since the archive was opened");
+}
+
+std::vector<FileEntry*> Archive::FilesIn(const FolderEntry* folder) const {
+    std::vector<FileEntry*> own;
+    if (const NameIndex::FileMap* map = index_.FilesIn(folder)) {
+        own.reserve(map->size());
+        for (const auto& entry : *map) own.push_back(entry.second);
+    }
+    return own;
+}
+
+size_t Archive::FileCountIn(const FolderEntry* folder) const {
+    const NameIndex::FileMap* map = index_.FilesIn(folder);
+    return map ? map->size() : 0;
+}
+
+ArchiveTotals Archive::Totals() const {
+    return {fileCount, folderCount, storedBytes_, originalBytes_, compressedFiles_};
+}
+
+FileId Archive::IdOf(const FileEntry* file) const {
+    return file ? FileId{file->slot, epoch_} : FileId{};
+}
+
+FolderId Archive::IdOf(const FolderEntry* folder) const {
+    return folder ? FolderId{folder->slot, epoch_} : FolderId{};
+}
+
+FileEntry* Archive::Resolve(FileId id) const {
+    return id.epoch == epoch_ ? fileSlots_.At(id.slot) : nullptr;
+}
+
+FolderEntry* Archive::Resolve(FolderId id) const {
+    return id.epoch == epoch_ ? folderSlots_.At(id.slot) : nullptr;
 }
 
 std::vector<FileEntry*> Archive::FilesOf(const FolderEntry* folder) const {
@@ -165,6 +241,7 @@ FolderEntry* Archive::InsertFolder(const char* name) {
         return nullptr;
     }
     d->SetName(name);
+    if (!GiveSlot(d)) return nullptr;
     EditStep step(*this, "Insert Folder", d->name);
     Link(d, nullptr);
     history_.Linked(d);
@@ -180,6 +257,7 @@ FileEntry* Archive::InsertFile(const char* name, FolderEntry* folder) {
     }
     f->SetName(name);
     f->folder = folder;
+    if (!GiveSlot(f)) return nullptr;
     EditStep step(*this, "Insert", f->name);
     Link(f, nullptr);
     history_.Linked(f);

@@ -14,6 +14,7 @@
 #include "archive/Entries.h"
 #include "archive/File.h"
 #include "archive/NameIndex.h"
+#include "archive/RecordId.h"
 #include "archive/RecordRange.h"
 
 namespace varnex {
@@ -118,6 +119,22 @@ class Archive {
     [[nodiscard]] uint32_t FolderCount() const { return folderCount; }
     /// The files of `folder` (none = root) in list order.
     [[nodiscard]] std::vector<FileEntry*> FilesOf(const FolderEntry* folder) const;
+    /// The files of `folder` (none = root) in no particular order; costs that folder's files.
+    [[nodiscard]] std::vector<FileEntry*> FilesIn(const FolderEntry* folder) const;
+    /// Number of files in `folder` (none = root).
+    [[nodiscard]] size_t FileCountIn(const FolderEntry* folder) const;
+    /// Counts and byte sums of every file and folder record, kept as the archive changes.
+    [[nodiscard]] ArchiveTotals Totals() const;
+
+    /// The id of a record in this archive (see RecordId.h); the empty id for none.
+    [[nodiscard]] FileId IdOf(const FileEntry* file) const;
+    /// The id of a folder record; the empty id for none (the root).
+    [[nodiscard]] FolderId IdOf(const FolderEntry* folder) const;
+    /// The record `id` names while it is in the lists; none once it is gone (removed, or the
+    /// archive reset or opened anew since the id was taken).
+    [[nodiscard]] FileEntry* Resolve(FileId id) const;
+    /// The folder record `id` names while it is in the lists, else none.
+    [[nodiscard]] FolderEntry* Resolve(FolderId id) const;
     /// Every change is a step of this history (see EditStep for grouping).
     [[nodiscard]] EditHistory& History() { return history_; }
     /// The history, read-only.
@@ -157,6 +174,7 @@ class Archive {
   private:
     friend class ArchiveReader;
     friend class ReadTables;
+    friend struct RecordAccess;
     friend class ArchiveWriter;
     friend class EditHistory;
 
@@ -183,15 +201,28 @@ class Archive {
     template <typename Record>
     void SetIndexedName(Record* record, const char* name);
     void SetFolder(FileEntry* file, FolderEntry* folder);
+    // Points a file at other stored bytes, keeping the byte totals.
+    void SetData(FileEntry* file, const DataRef& data);
+    // Adds (+1) or takes away (-1) a file's sizes from the totals.
+    void CountData(const FileEntry& file, int sign);
+    template <typename Record>
+    bool GiveSlot(Record* record);
 
     File source_;
     File scratch_;
     uint64_t scratchEnd_ = 0;
     std::string sourcePath_;
     std::string lastError_;
-    // Built at the first look-up after Reset, then kept up to date by every change of a name or
-    // of the lists; the reader fills the lists after its Reset, so it needs no part in it.
+    // Kept up to date by every change of a name or of the lists; the reader builds the one of
+    // the records it reads, and the archive takes it over with them.
     mutable NameIndex index_;
+    // Ids: a slot per record made since the last Reset; `epoch_` tells one contents from the next.
+    SlotTable<FileEntry> fileSlots_;
+    SlotTable<FolderEntry> folderSlots_;
+    uint32_t epoch_ = 1;
+    uint64_t storedBytes_ = 0;
+    uint64_t originalBytes_ = 0;
+    uint32_t compressedFiles_ = 0;
     EditHistory history_{*this};
 };
 

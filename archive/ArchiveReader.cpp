@@ -106,15 +106,27 @@ class ArchiveReader {
         uint32_t tail = FileRecordTail(h.signature);
         if (!CheckTable("file", h.fileCount, h.fileTableOffset, 5 + tail)) return false;
         index_.assign(size_t(h.folderCount) + 1, nullptr);
-        return ReadFolders(h) && ReadFiles(h, tail);
+        folderSlots_.ReserveRoom(h.folderCount);
+        fileSlots_.ReserveRoom(h.fileCount);
+        if (!ReadFolders(h) || !ReadFiles(h, tail)) return false;
+        // The look-ups, ids and totals are made here too, off the window's thread.
+        names_.Build(folders_, files_);
+        return true;
     }
 
-    /// Hands the records to the archive, whose source file their data lie in.
+    /// Hands the records, their look-ups, ids and totals to the (reset) archive, whose source
+    /// file their data lie in.
     void MoveInto(Archive& archive) {
         archive.folders = std::exchange(folders_, nullptr);
         archive.files = std::exchange(files_, nullptr);
         archive.folderCount = folderCount_;
         archive.fileCount = fileCount_;
+        archive.index_ = std::move(names_);
+        archive.fileSlots_ = std::move(fileSlots_);
+        archive.folderSlots_ = std::move(folderSlots_);
+        archive.storedBytes_ = storedBytes_;
+        archive.originalBytes_ = originalBytes_;
+        archive.compressedFiles_ = compressedFiles_;
     }
 
   private:
@@ -152,6 +164,8 @@ class ArchiveReader {
             d->nameLength = n;
             std::memcpy(d->name, p, n);
             d->index = k;
+            d->slot = folderSlots_.Reserve();
+            folderSlots_.Set(d->slot, d);
             d->prev = tail;
             (tail ? tail->next : folders_) = d;
             tail = d;
@@ -182,6 +196,11 @@ class ArchiveReader {
             f->originalSize = docp ? LoadU32(p + n + 8) : f->storedSize;
             f->folder = index_[folder];
             f->dataFile = &a_.source_;  // where the file is once the archive takes it over
+            f->slot = fileSlots_.Reserve();
+            fileSlots_.Set(f->slot, f);
+            storedBytes_ += f->storedSize;
+            originalBytes_ += f->originalSize;
+            compressedFiles_ += f->IsCompressed();
             f->prev = last;
             (last ? last->next : files_) = f;
             last = f;
@@ -194,6 +213,12 @@ class ArchiveReader {
     File& file_;
     uint64_t size_;
     std::vector<FolderEntry*> index_;
+    NameIndex names_;
+    SlotTable<FileEntry> fileSlots_;
+    SlotTable<FolderEntry> folderSlots_;
+    uint64_t storedBytes_ = 0;
+    uint64_t originalBytes_ = 0;
+    uint32_t compressedFiles_ = 0;
     FolderEntry* folders_ = nullptr;
     FileEntry* files_ = nullptr;
     uint32_t folderCount_ = 0;

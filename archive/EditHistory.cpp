@@ -247,7 +247,7 @@ void EditHistory::Apply(Step& step, bool forward) {
                 } else if constexpr (std::is_same_v<T, Placement>) {
                     a.SetFolder(c.file, forward ? c.after : c.before);
                 } else if constexpr (std::is_same_v<T, Contents>) {
-                    RecordAccess::SetData(*c.file, forward ? c.after : c.before);
+                    a.SetData(c.file, forward ? c.after : c.before);
                 } else if constexpr (std::is_same_v<T, Signing>) {
                     a.signature_ = forward ? c.after : c.before;
                 } else {

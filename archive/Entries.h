@@ -56,6 +56,7 @@ class FolderEntry {
     uint8_t nameLength;
     char name[NAME_BUFFER_SIZE];
     uint32_t index;
+    uint32_t slot;  // the record's id within its archive (RecordId.h)
     FolderEntry* prev;
     FolderEntry* next;
 };
@@ -96,6 +97,7 @@ class FileEntry {
 
     uint8_t nameLength;
     char name[NAME_BUFFER_SIZE];
+    uint32_t slot;          // the record's id within its archive (RecordId.h); fits the padding
     const char* extension;  // after the last '.' of name, or an empty text
     File* dataFile;         // the Archive's source or scratch file; none without data
     uint32_t dataOffset;

@@ -55,11 +55,9 @@ bool Archive::StoreEntry(FileEntry* file, const DataBuffer* buffer) {
         return Fail("cannot write to the scratch file: " + SystemErrorText());
     // The old bytes stay where they are, for an undo: the scratch file only grows.
     EditStep step(*this, "Update", file->name);
-    DataRef before{file->dataFile, file->dataOffset, file->storedSize, file->originalSize};
-    file->dataOffset = uint32_t(scratchEnd_);
-    file->dataFile = scratchFile;
-    file->storedSize = size;
-    file->originalSize = buffer->IsEmpty() ? 0 : buffer->GetOriginalSize();
+    DataRef before = file->Data();
+    SetData(file, {scratchFile, uint32_t(scratchEnd_), size,
+                   buffer->IsEmpty() ? 0 : buffer->GetOriginalSize()});
     scratchEnd_ += size;
     history_.DataChanged(file, before);
     return true;

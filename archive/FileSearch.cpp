@@ -34,7 +34,7 @@ std::shared_ptr<const FileSearchSnapshot> FileSearchSnapshot::Take(const Archive
             type = extensionType.emplace(std::move(extension), named->second).first;
         }
         snapshot->files.push_back({std::string(file->Name()), folder, type->second,
-                                   file->OriginalSize(), file->StoredSize(), file});
+                                   file->OriginalSize(), file->StoredSize(), archive.IdOf(file)});
     }
     return snapshot;
 }

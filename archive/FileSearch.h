@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/NameMatch.h"
+#include "archive/RecordId.h"
 
 namespace varnex {
 
@@ -18,12 +19,12 @@ class FileEntry;
 
 /// One file as the snapshot holds it.
 struct FileSearchEntry {
-    std::string name;       ///< the file's name bytes
-    std::uint32_t folder;   ///< index into FileSearchSnapshot::folders; 0 is the root
-    std::uint32_t type;     ///< index into FileSearchSnapshot::types
-    std::uint32_t size;     ///< original size
-    std::uint32_t packed;   ///< stored size
-    const FileEntry* file;  ///< the record it was taken from: an identity, never read
+    std::string name;      ///< the file's name bytes
+    std::uint32_t folder;  ///< index into FileSearchSnapshot::folders; 0 is the root
+    std::uint32_t type;    ///< index into FileSearchSnapshot::types
+    std::uint32_t size;    ///< original size
+    std::uint32_t packed;  ///< stored size
+    FileId file;           ///< the record it was taken from, resolved through the archive
 };
 
 /// Every file of an archive at one moment.

@@ -57,6 +57,7 @@ void FolderTree::Build(const Archive& archive) {
     root_.children_.clear();
     root_.byName_.clear();
     nodes_.clear();
+    spare_.clear();
     byEntry_.clear();
     byEntry_.reserve(archive.FolderCount());
     // The nodes hand out records for edits made through the archive the caller holds.
@@ -79,7 +80,8 @@ void FolderTree::Build(const Archive& archive) {
 FolderNode* FolderTree::Level(FolderNode* parent, std::string_view name) {
     auto it = parent->byName_.find(name);
     if (it != parent->byName_.end()) return it->second;
-    FolderNode& node = nodes_.emplace_back();
+    FolderNode& node = spare_.empty() ? nodes_.emplace_back() : *spare_.back();
+    if (!spare_.empty()) spare_.pop_back();
     node.name_.assign(name);
     node.parent_ = parent;
     parent->children_.push_back(&node);
@@ -100,6 +102,82 @@ void FolderTree::SortChildren(FolderNode& root) {
         for (const FolderNode* child : node->children_) {
             if (!child->children_.empty()) pending.push_back(const_cast<FolderNode*>(child));
         }
+    }
+}
+
+void FolderTree::Update(const Archive& archive, FolderTreeObserver& observer) {
+    const FolderTree fresh(archive);
+    Merge(root_, fresh.root_, observer);
+    IndexEntries();
+}
+
+void FolderTree::Merge(FolderNode& mine, const FolderNode& theirs, FolderTreeObserver& observer) {
+    // Folded-equal names have one length: the parent's key viewing this name stays valid.
+    const bool changed = mine.entries_ != theirs.entries_ || mine.name_ != theirs.name_;
+    mine.name_.replace(0, mine.name_.size(), theirs.name_);
+    mine.entries_ = theirs.entries_;
+    if (changed && !mine.IsRoot()) observer.Changed(mine);
+    for (size_t i = 0; i < mine.children_.size();) {
+        auto* child = const_cast<FolderNode*>(mine.children_[i]);
+        if (theirs.Child(child->name_) != nullptr) {
+            ++i;
+            continue;
+        }
+        observer.Removing(mine, *child);
+        mine.byName_.erase(child->name_);
+        mine.children_.erase(mine.children_.begin() + std::ptrdiff_t(i));
+        Free(child);
+    }
+    for (const FolderNode* child : theirs.children_) {
+        auto it = mine.byName_.find(child->name_);
+        if (it != mine.byName_.end()) {
+            Merge(*it->second, *child, observer);
+        } else {
+            observer.Added(mine, *Copy(mine, *child));
+        }
+    }
+}
+
+// A copy of `theirs` with every level below it, put into `parent` at its sorted place.
+FolderNode* FolderTree::Copy(FolderNode& parent, const FolderNode& theirs) {
+    FolderNode* made = Level(&parent, theirs.name_);
+    made->entries_ = theirs.entries_;
+    parent.children_.pop_back();  // Level appended it; it goes where the order wants it
+    const auto at =
+        std::lower_bound(parent.children_.begin(), parent.children_.end(), made,
+                         [](const FolderNode* a, const FolderNode* b) {
+                             return CompareNames(a->name_.c_str(), b->name_.c_str()) < 0;
+                         });
+    parent.children_.insert(at, made);
+    for (const FolderNode* child : theirs.children_) Copy(*made, *child);
+    return made;
+}
+
+void FolderTree::Free(FolderNode* node) {
+    std::vector<FolderNode*> pending{node};
+    while (!pending.empty()) {
+        FolderNode* gone = pending.back();
+        pending.pop_back();
+        for (const FolderNode* child : gone->children_)
+            pending.push_back(const_cast<FolderNode*>(child));
+        gone->name_.clear();
+        gone->parent_ = nullptr;
+        gone->entries_.clear();
+        gone->children_.clear();
+        gone->byName_.clear();
+        spare_.push_back(gone);
+    }
+}
+
+void FolderTree::IndexEntries() {
+    byEntry_.clear();
+    std::vector<FolderNode*> pending{&root_};
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        for (FolderEntry* entry : node->entries_) byEntry_.emplace(entry, node);
+        for (const FolderNode* child : node->children_)
+            pending.push_back(const_cast<FolderNode*>(child));
     }
 }
 

@@ -50,8 +50,20 @@ class FolderNode {
     std::unordered_map<std::string_view, FolderNode*, FoldedHash, FoldedEqual> byName_;
 };
 
+/// Told of each change FolderTree::Update makes to the tree, as it makes it.
+class FolderTreeObserver {
+  public:
+    virtual ~FolderTreeObserver() = default;
+    /// `child`, with every level below it, is about to leave `parent`.
+    virtual void Removing(const FolderNode& parent, const FolderNode& child) = 0;
+    /// `child`, with every level below it, was added to `parent`.
+    virtual void Added(const FolderNode& parent, const FolderNode& child) = 0;
+    /// `node` is spelled otherwise or carries other records now.
+    virtual void Changed(const FolderNode& node) = 0;
+};
+
 /// The folders of an archive as a tree, built from the flat records at one moment. It keeps
-/// plain pointers to the records: rebuild it after the archive's folders change.
+/// plain pointers to the records: update or rebuild it after the archive's folders change.
 ///
 /// Levels are matched ignoring ASCII case, as the game looks names up, so records whose paths
 /// differ only in case share one node. A node carries every such record; Entry() is the first
@@ -68,6 +80,9 @@ class FolderTree {
 
     /// Builds the tree anew from the archive's folder records.
     void Build(const Archive& archive);
+    /// Makes the tree that of the archive's folder records now, changing only the levels that
+    /// differ: every other node keeps its address. `observer` hears of each change.
+    void Update(const Archive& archive, FolderTreeObserver& observer);
     /// The root: the archive's top level, parent of every first level.
     [[nodiscard]] const FolderNode& Root() const { return root_; }
     /// The node at `path` ('\'-separated, case ignored), the root for an empty path, or none.
@@ -75,14 +90,19 @@ class FolderTree {
     /// The node that carries `folder`, or none when it is not in the tree.
     [[nodiscard]] const FolderNode* NodeOf(const FolderEntry* folder) const;
     /// Number of nodes below the root.
-    [[nodiscard]] size_t Size() const { return nodes_.size(); }
+    [[nodiscard]] size_t Size() const { return nodes_.size() - spare_.size(); }
 
   private:
     FolderNode* Level(FolderNode* parent, std::string_view name);
     static void SortChildren(FolderNode& node);
+    void Merge(FolderNode& mine, const FolderNode& theirs, FolderTreeObserver& observer);
+    FolderNode* Copy(FolderNode& parent, const FolderNode& theirs);
+    void Free(FolderNode* node);
+    void IndexEntries();
 
     FolderNode root_;
-    std::deque<FolderNode> nodes_;  // stable addresses
+    std::deque<FolderNode> nodes_;    // stable addresses
+    std::vector<FolderNode*> spare_;  // nodes an update took out, for reuse
     std::unordered_map<const FolderEntry*, FolderNode*> byEntry_;
 };
 

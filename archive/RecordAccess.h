@@ -6,6 +6,8 @@
 
 namespace varnex {
 
+class Archive;
+
 struct RecordAccess {
     template <typename Record>
     static Record*& Next(Record& record) {
@@ -23,6 +25,9 @@ struct RecordAccess {
     static void SetIndex(FolderEntry& folder, uint32_t index) { folder.index = index; }
     static void SetFolder(FileEntry& file, FolderEntry* folder) { file.folder = folder; }
     static FolderEntry* Folder(FileEntry& file) { return file.folder; }
+    // Sets the data of a file that is in `archive`'s lists, keeping the archive's totals.
+    static void SetData(Archive& archive, FileEntry& file, const DataRef& data);
+    // Sets the data of a record on its own: the totals of an archive holding it do not follow.
     static void SetData(FileEntry& file, const DataRef& data) {
         file.dataFile = data.file;
         file.dataOffset = data.offset;

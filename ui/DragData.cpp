@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include <cstdlib>
-#include <unordered_set>
 
 #include <dirent.h>
 
@@ -81,7 +80,9 @@ const QString CArchiveDragData::kEntriesFormat =
 
 CArchiveDragData::CArchiveDragData(varnex::Archive& archive,
                                    std::vector<const varnex::FileEntry*> files)
-    : m_archive(archive), m_files(std::move(files)) {
+    : m_archive(archive) {
+    m_files.reserve(files.size());
+    for (const varnex::FileEntry* file : files) m_files.push_back(archive.IdOf(file));
     RemoveFinishedCopies();
 }
 
@@ -110,13 +111,11 @@ QVariant CArchiveDragData::retrieveData(const QString& mimeType, QMetaType) cons
     return m_uriList;
 }
 
-std::vector<const varnex::FileEntry*> CArchiveDragData::LiveFiles() const {
+std::vector<const varnex::FileEntry*> CArchiveDragData::Files() const {
     // The archive may have changed since the drag began: only files it still holds go out.
-    std::unordered_set<const varnex::FileEntry*> live;
-    for (const varnex::FileEntry* file : m_archive.Files()) live.insert(file);
     std::vector<const varnex::FileEntry*> files;
-    for (const varnex::FileEntry* file : m_files) {
-        if (live.count(file)) files.push_back(file);
+    for (const varnex::FileId id : m_files) {
+        if (const varnex::FileEntry* file = m_archive.Resolve(id)) files.push_back(file);
     }
     return files;
 }
@@ -139,7 +138,7 @@ void CArchiveDragData::Extract() const {
         selection.folderIsImplicit = selection.folder == nullptr;
         selection.folderPath = m_folderPath;
     } else {
-        selection.files = LiveFiles();
+        selection.files = Files();
     }
     varnex::ExportOptions options;
     options.targetDir = m_directory;

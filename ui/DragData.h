@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/RecordId.h"
+
 namespace varnex {
 class Archive;
 class FileEntry;
@@ -38,8 +40,10 @@ class CArchiveDragData : public QMimeData {
 
     /// The archive the entries belong to.
     [[nodiscard]] const varnex::Archive* Source() const { return &m_archive; }
-    /// The dragged files; empty for a folder.
-    [[nodiscard]] const std::vector<const varnex::FileEntry*>& Files() const { return m_files; }
+    /// The dragged files that the archive still holds; empty for a folder.
+    [[nodiscard]] std::vector<const varnex::FileEntry*> Files() const;
+    /// The dragged files' ids, to be resolved when they are used.
+    [[nodiscard]] const std::vector<varnex::FileId>& FileIds() const { return m_files; }
     /// True when a folder is dragged.
     [[nodiscard]] bool IsFolder() const { return m_isFolder; }
     /// The dragged folder's path; empty for files.
@@ -55,10 +59,9 @@ class CArchiveDragData : public QMimeData {
 
   private:
     void Extract() const;
-    [[nodiscard]] std::vector<const varnex::FileEntry*> LiveFiles() const;
 
     varnex::Archive& m_archive;
-    std::vector<const varnex::FileEntry*> m_files;
+    std::vector<varnex::FileId> m_files;
     std::string m_folderPath;
     bool m_isFolder = false;
     // Filled by the first request and handed out again to later ones.

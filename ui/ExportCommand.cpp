@@ -56,7 +56,8 @@ void Report(const varnex::ExportEngine& engine) {
 
 void CMainFrame::OnUpdateExport(CCmdUI* ui) {
     const auto* doc = dynamic_cast<const CVarnexDoc*>(GetActiveDocument());
-    ui->Enable(doc != nullptr && (doc->archive.FileCount() != 0 || doc->archive.FolderCount() != 0));
+    ui->Enable(doc != nullptr &&
+               (doc->archive.FileCount() != 0 || doc->archive.FolderCount() != 0));
 }
 
 void CMainFrame::OnExport() {
@@ -131,8 +132,8 @@ bool CMainFrame::RunExport(ExportScope scope, const QString& targetDir, bool use
     const CLeftView* tree = GetLeftPane();
     if (doc == nullptr) return false;
     varnex::ExportSelection selection;
-    selection.folderIsImplicit = doc->selectedFolder == IMPLICIT_FOLDER;
-    selection.folder = selection.folderIsImplicit ? nullptr : doc->selectedFolder;
+    selection.folderIsImplicit = doc->SelectedIsImplied();
+    selection.folder = doc->SelectedFolder();
     selection.folderPath = tree != nullptr ? tree->GetSelectedPath() : std::string();
     if (list != nullptr) {
         selection.files =

@@ -87,10 +87,11 @@ CFileListModel::Row CFileListModel::MakeRow(const varnex::FileEntry* file) {
 void CFileListModel::Fill(const varnex::Archive* archive, const varnex::FolderEntry* folder) {
     beginResetModel();
     m_rows.clear();
-    if (archive != nullptr && folder != IMPLICIT_FOLDER) {
-        for (const varnex::FileEntry* file : archive->Files()) {
-            if (file->Folder() == folder) m_rows.push_back(MakeRow(file));
-        }
+    if (archive != nullptr) {
+        // The engine's index of the folder: the cost is this folder's files, not the archive's.
+        const std::vector<varnex::FileEntry*> files = archive->FilesIn(folder);
+        m_rows.reserve(files.size());
+        for (const varnex::FileEntry* file : files) m_rows.push_back(MakeRow(file));
         SortRows();
     }
     ShowMatching();

@@ -43,6 +43,13 @@ const QIcon& FolderIcon() {
     return icon;
 }
 
+// The order people read: numbers by their value, case ignored; the bytes break ties.
+bool ShownBefore(const std::string& keyA, const varnex::FolderNode* a, const std::string& keyB,
+                 const varnex::FolderNode* b) {
+    if (const int order = keyA.compare(keyB); order != 0) return order < 0;
+    return a->Name() < b->Name();
+}
+
 }  // namespace
 
 CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -57,7 +64,12 @@ void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
     m_items.clear();
     m_items.reserve(m_tree->Size() + 1);
     m_items.emplace(&m_tree->Root(), Item{0, QStringLiteral("[Root]"), {}});
-    std::vector<const varnex::FolderNode*> pending{&m_tree->Root()};
+    AddItems(&m_tree->Root());
+    endResetModel();
+}
+
+void CFolderTreeModel::AddItems(const varnex::FolderNode* top) {
+    std::vector<const varnex::FolderNode*> pending{top};
     std::vector<std::pair<std::string, const varnex::FolderNode*>> keyed;
     while (!pending.empty()) {
         const varnex::FolderNode* node = pending.back();
@@ -68,8 +80,7 @@ void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
             keyed.emplace_back(varnex::NaturalKey(child->Name()), child);
         }
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (const int order = a.first.compare(b.first); order != 0) return order < 0;
-            return a.second->Name() < b.second->Name();
+            return ShownBefore(a.first, a.second, b.first, b.second);
         });
         std::vector<const varnex::FolderNode*> children;
         children.reserve(keyed.size());
@@ -81,7 +92,63 @@ void CFolderTreeModel::Rebuild(const varnex::Archive* archive) {
         }
         m_items[node].children = std::move(children);
     }
-    endResetModel();
+}
+
+void CFolderTreeModel::Update(const varnex::Archive& archive) {
+    m_tree->Update(archive, *this);
+}
+
+void CFolderTreeModel::Renumber(std::vector<const varnex::FolderNode*>& children, size_t from) {
+    for (size_t row = from; row < children.size(); ++row) m_items[children[row]].row = int(row);
+}
+
+void CFolderTreeModel::DropItems(const varnex::FolderNode* top) {
+    std::vector<const varnex::FolderNode*> pending{top};
+    while (!pending.empty()) {
+        const varnex::FolderNode* node = pending.back();
+        pending.pop_back();
+        if (node == m_dropTarget) m_dropTarget = nullptr;
+        const auto it = m_items.find(node);
+        if (it == m_items.end()) continue;
+        pending.insert(pending.end(), it->second.children.begin(), it->second.children.end());
+        m_items.erase(it);
+    }
+}
+
+void CFolderTreeModel::Removing(const varnex::FolderNode& parent, const varnex::FolderNode& child) {
+    const auto it = m_items.find(&child);
+    if (it == m_items.end()) return;
+    const int row = it->second.row;
+    beginRemoveRows(IndexOf(&parent), row, row);
+    std::vector<const varnex::FolderNode*>& siblings = m_items[&parent].children;
+    siblings.erase(siblings.begin() + row);
+    Renumber(siblings, size_t(row));
+    DropItems(&child);
+    endRemoveRows();
+}
+
+void CFolderTreeModel::Added(const varnex::FolderNode& parent, const varnex::FolderNode& child) {
+    std::vector<const varnex::FolderNode*>& siblings = m_items[&parent].children;
+    const std::string key = varnex::NaturalKey(child.Name());
+    const auto at = std::partition_point(
+        siblings.begin(), siblings.end(), [&](const varnex::FolderNode* sibling) {
+            return ShownBefore(varnex::NaturalKey(sibling->Name()), sibling, key, &child);
+        });
+    const int row = static_cast<int>(at - siblings.begin());
+    beginInsertRows(IndexOf(&parent), row, row);
+    siblings.insert(at, &child);
+    m_items.emplace(&child, Item{row, NameText(child.Name()), {}});
+    Renumber(m_items[&parent].children, size_t(row));
+    AddItems(&child);
+    endInsertRows();
+}
+
+void CFolderTreeModel::Changed(const varnex::FolderNode& node) {
+    const auto it = m_items.find(&node);
+    if (it == m_items.end()) return;
+    it->second.text = NameText(node.Name());
+    const QModelIndex index = IndexOf(&node);
+    emit dataChanged(index, index);
 }
 
 const varnex::FolderNode* CFolderTreeModel::NodeAt(const QModelIndex& index) const {
@@ -115,7 +182,9 @@ QModelIndex CFolderTreeModel::parent(const QModelIndex& index) const {
 int CFolderTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return 1;
     if (parent.column() != 0) return 0;
-    return static_cast<int>(NodeAt(parent)->Children().size());
+    // The items, not the engine's tree: between a begin and an end of a change they still
+    // show the rows as they were.
+    return static_cast<int>(ChildrenOf(NodeAt(parent)).size());
 }
 
 const std::vector<const varnex::FolderNode*>& CFolderTreeModel::ChildrenOf(

@@ -1,8 +1,9 @@
 #pragma once
 // The folder tree's items: "[Root]" as the one top item and below it the levels of the
 // engine's folder tree, every level in natural order with case ignored ("f2" before "f10"),
-// as people read them. The items are remade from the archive in one reset
-// after every change; texts are made then, so data() only hands out shared copies.
+// as people read them. Another archive remakes the items in one reset; an edit inserts, removes
+// and changes only the items of the levels it touched, so the others keep their indexes.
+// Texts are made with the items, so data() only hands out shared copies.
 #include <QAbstractItemModel>
 #include <QString>
 
@@ -14,7 +15,7 @@
 
 #include "archive/FolderTree.h"
 
-class CFolderTreeModel : public QAbstractItemModel {
+class CFolderTreeModel : public QAbstractItemModel, private varnex::FolderTreeObserver {
     Q_OBJECT
   public:
     /// Asked when a label was edited: renames the item's folder; false keeps the old label.
@@ -26,6 +27,9 @@ class CFolderTreeModel : public QAbstractItemModel {
 
     /// Remakes every item from the archive's folders (none: "[Root]" alone).
     void Rebuild(const varnex::Archive* archive);
+    /// Brings the items in line with the archive's folders after an edit, touching only the
+    /// levels that changed.
+    void Update(const varnex::Archive& archive);
     /// Sets what an edit of a label calls.
     void SetRenameHandler(RenameFn handler) { m_rename = std::move(handler); }
     /// Marks the item a drag would drop onto (none: no item).
@@ -61,6 +65,13 @@ class CFolderTreeModel : public QAbstractItemModel {
 
     [[nodiscard]] const std::vector<const varnex::FolderNode*>& ChildrenOf(
         const varnex::FolderNode* node) const;
+    // Makes the items of `node`'s children and of every level below them.
+    void AddItems(const varnex::FolderNode* node);
+    void DropItems(const varnex::FolderNode* node);
+    void Renumber(std::vector<const varnex::FolderNode*>& children, size_t from);
+    void Removing(const varnex::FolderNode& parent, const varnex::FolderNode& child) override;
+    void Added(const varnex::FolderNode& parent, const varnex::FolderNode& child) override;
+    void Changed(const varnex::FolderNode& node) override;
 
     std::unique_ptr<varnex::FolderTree> m_tree;
     std::unordered_map<const varnex::FolderNode*, Item> m_items;

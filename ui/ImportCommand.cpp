@@ -64,7 +64,7 @@ void CMainFrame::RunImportDialog(const QStringList& dropped) {
         dlg.m_includeSubfolders = 1;
     }
     dlg.m_compression = CompressionChoiceOf(CVarnexSettings::Current().compressionLevel);
-    if (doc->selectedFolder != nullptr) dlg.m_target = 1;
+    if (!doc->SelectedIsRoot()) dlg.m_target = 1;
     // A "NORK" archive is never compressed, however the dialog was opened.
     if (!varnex::HoldsCompressedData(doc->archive.Signature())) dlg.m_allowCompression = false;
     if (dlg.DoModal() != IDOK) return;
@@ -87,8 +87,8 @@ void CMainFrame::ImportFiles(const varnex::ImportRequest& request) {
     if (!request.intoRoot) {
         // The engine makes an implied tree level a folder record, and keeps it only when
         // something went into it; when it cannot be made nothing is imported.
-        target.folderIsImplicit = doc->selectedFolder == IMPLICIT_FOLDER;
-        target.folder = target.folderIsImplicit ? nullptr : doc->selectedFolder;
+        target.folderIsImplicit = doc->SelectedIsImplied();
+        target.folder = doc->SelectedFolder();
         if (target.folderIsImplicit && tree != nullptr) target.folderPath = tree->GetSelectedPath();
     }
     CProgressDlg progress;

@@ -110,6 +110,7 @@ CVarnexDoc* CLeftView::GetVarnexDoc() const {
 }
 
 void CLeftView::OnInitialUpdate() {
+    m_builtGeneration = UINT64_MAX;  // another archive: every item is made anew
     Rebuild(std::string());
 }
 
@@ -124,12 +125,6 @@ const varnex::FolderNode* CLeftView::SelectedNode() const {
 std::string CLeftView::GetSelectedPath() const {
     const varnex::FolderNode* node = SelectedNode();
     return node != nullptr ? node->Path() : std::string();
-}
-
-varnex::FolderEntry* CLeftView::GetSelectedFolder() const {
-    const varnex::FolderNode* node = SelectedNode();
-    if (node == nullptr || node->IsRoot()) return nullptr;
-    return node->IsImplied() ? IMPLICIT_FOLDER : node->Entry();
 }
 
 QWidget* CLeftView::FocusTarget() const {
@@ -164,7 +159,13 @@ void CLeftView::Rebuild(const std::string& select, const PathMove& moved) {
     const CVarnexDoc* doc = GetVarnexDoc();
     m_rebuilding = true;
     m_tree->setUpdatesEnabled(false);
-    m_model->Rebuild(doc != nullptr ? &doc->archive : nullptr);
+    // An edit touches only the items of the levels it changed; another archive remakes them all.
+    if (doc != nullptr && doc->ArchiveGeneration() == m_builtGeneration) {
+        m_model->Update(doc->archive);
+    } else {
+        m_model->Rebuild(doc != nullptr ? &doc->archive : nullptr);
+        m_builtGeneration = doc != nullptr ? doc->ArchiveGeneration() : UINT64_MAX;
+    }
     for (const std::string& path : expanded) {
         if (const varnex::FolderNode* node = m_model->Tree().Find(path)) {
             m_tree->expand(m_model->IndexOf(node));
@@ -238,9 +239,8 @@ void CLeftView::OnSelChanged() {
     CVarnexDoc* doc = GetVarnexDoc();
     if (m_rebuilding || node == nullptr || doc == nullptr) return;
     CWaitCursor wait;
-    varnex::FolderEntry* folder = GetSelectedFolder();
-    doc->selectedFolder = folder;
-    doc->UpdateAllViews(this, reinterpret_cast<std::intptr_t>(folder));
+    doc->SelectFolder(node->Entry(), node->IsImplied());
+    doc->UpdateAllViews(this, CVarnexDoc::HINT_FOLDER_SELECTED);
 }
 
 void CLeftView::Changed(const std::string& select, bool countsChanged) {
@@ -457,11 +457,20 @@ bool CLeftView::OnDragEvent(QDropEvent* event) {
         QMetaObject::invokeMethod(
             this, [this, path, target] { MoveFolderTo(path, target); }, Qt::QueuedConnection);
     } else if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
-        const std::vector<const varnex::FileEntry*> files = data->Files();
+        // Ids, resolved once the drag is over: what was removed by then does not move.
+        const std::vector<varnex::FileId> ids = data->FileIds();
         QMetaObject::invokeMethod(
             this,
-            [frame, files, target] {
-                if (CVarnexView* list = frame->GetRightPane()) list->MoveFilesTo(files, target);
+            [this, frame, ids, target] {
+                CVarnexView* list = frame->GetRightPane();
+                CVarnexDoc* doc = GetVarnexDoc();
+                if (list == nullptr || doc == nullptr) return;
+                std::vector<const varnex::FileEntry*> files;
+                for (const varnex::FileId id : ids) {
+                    if (const varnex::FileEntry* file = doc->archive.Resolve(id))
+                        files.push_back(file);
+                }
+                list->MoveFilesTo(files, target);
             },
             Qt::QueuedConnection);
     }

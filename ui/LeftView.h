@@ -34,8 +34,6 @@ class CLeftView : public CView {
 
     /// The selected item's path (Windows-1252, '\' between levels); empty for "[Root]".
     [[nodiscard]] std::string GetSelectedPath() const;
-    /// The selected item's folder: none for "[Root]", a record, or IMPLICIT_FOLDER.
-    [[nodiscard]] varnex::FolderEntry* GetSelectedFolder() const;
     /// The tree control (the one to focus).
     [[nodiscard]] QWidget* FocusTarget() const;
     /// The tree control.
@@ -83,6 +81,7 @@ class CLeftView : public CView {
     QTreeView* m_tree;
     CFolderTreeModel* m_model;
     bool m_rebuilding = false;
+    std::uint64_t m_builtGeneration = UINT64_MAX;  // the document's archive the items show
     /// The folder Insert Folder just made and the undo steps after it: naming it joins that step.
     std::string m_newFolder;
     std::size_t m_newFolderSteps = 0;

@@ -358,15 +358,9 @@ bool CMainFrame::ShowFoundFile(const varnex::FileSearchEntry& entry,
     CLeftView* tree = GetLeftPane();
     CVarnexView* list = GetRightPane();
     if (doc == nullptr || tree == nullptr || list == nullptr) return false;
-    // The record may have been removed since the snapshot, and its memory reused: it counts
-    // only while the archive's list holds it under the same name and folder.
-    const varnex::FileEntry* file = nullptr;
-    for (const varnex::FileEntry* live : doc->archive.Files()) {
-        if (live == entry.file) {
-            file = live;
-            break;
-        }
-    }
+    // The record may have been removed or renamed since the snapshot: it counts only while it is
+    // in the archive under the same name and folder.
+    const varnex::FileEntry* file = doc->archive.Resolve(entry.file);
     if (file == nullptr || file->Name() != entry.name) {
         return false;
     }

@@ -76,10 +76,12 @@ void COpenedCopies::LookAgainLater() {
     m_settle->start();
 }
 
-OpenedCopy* COpenedCopies::Reusable(const varnex::FileEntry& file, std::uint64_t generation) {
+OpenedCopy* COpenedCopies::Reusable(const varnex::Archive& archive, const varnex::FileEntry& file,
+                                    std::uint64_t generation) {
+    const varnex::FileId id = archive.IdOf(&file);
     for (auto it = m_copies.rbegin(); it != m_copies.rend(); ++it) {
         OpenedCopy& copy = **it;
-        if (copy.file != &file || copy.generation != generation) continue;
+        if (copy.file != id || copy.generation != generation) continue;
         if (SameData(copy.data, DataOf(file)) && StateOf(copy.path) == copy.matched) return &copy;
     }
     return nullptr;
@@ -100,10 +102,8 @@ OpenedCopy* COpenedCopies::Make(varnex::Archive& archive, const varnex::FileEntr
         (void)::rmdir(copy->directory.c_str());
         return nullptr;
     }
-    copy->file = &file;
     copy->generation = generation;
-    copy->archivePath = varnex::FilePath(file);
-    MarkTakenBack(*copy, file, StateOf(copy->path));
+    MarkTakenBack(archive, *copy, file, StateOf(copy->path));
     Watch(*copy);
     m_copies.push_back(std::move(copy));
     return m_copies.back().get();
@@ -149,9 +149,9 @@ void COpenedCopies::MarkSeen(OpenedCopy& copy, const CopyState& state) {
     copy.seen = state;
 }
 
-void COpenedCopies::MarkTakenBack(OpenedCopy& copy, const varnex::FileEntry& file,
-                                  const CopyState& state) {
-    copy.file = &file;
+void COpenedCopies::MarkTakenBack(const varnex::Archive& archive, OpenedCopy& copy,
+                                  const varnex::FileEntry& file, const CopyState& state) {
+    copy.file = archive.IdOf(&file);
     copy.data = DataOf(file);
     copy.archivePath = varnex::FilePath(file);
     copy.matched = state;

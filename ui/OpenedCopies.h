@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/RecordId.h"
+
 #include "archive/EditHistory.h"
 #include "archive/Entries.h"
 
@@ -33,9 +35,8 @@ struct CopyState {
 struct OpenedCopy {
     std::string directory;  // its own sub-directory of the private directory
     std::string path;       // the copy inside it (UTF-8)
-    // The entry it came from. The record may have been removed since (its address stays while
-    // the undo history holds it), so it counts only while the archive's list holds it.
-    const varnex::FileEntry* file = nullptr;
+    // The entry it came from; the id resolves to none once the record is removed.
+    varnex::FileId file;
     std::uint64_t generation = 0;  // the document's archive it came from
     std::string archivePath;       // the entry's path then (Windows-1252)
     varnex::DataRef data;          // the entry's data when the copy last matched them
@@ -51,7 +52,8 @@ class COpenedCopies : public QObject {
 
     /// The copy of `file` from archive `generation` that still holds the entry's present data
     /// unchanged, so that opening it again needs no new copy; none otherwise.
-    [[nodiscard]] OpenedCopy* Reusable(const varnex::FileEntry& file, std::uint64_t generation);
+    [[nodiscard]] OpenedCopy* Reusable(const varnex::Archive& archive,
+                                       const varnex::FileEntry& file, std::uint64_t generation);
     /// Writes `file`'s contents into a new sub-directory of `base` and watches it; none, with
     /// `error` saying why, when that fails (nothing is left on disk then).
     OpenedCopy* Make(varnex::Archive& archive, const varnex::FileEntry& file,
@@ -63,8 +65,8 @@ class COpenedCopies : public QObject {
     /// Notes the copy in `state` as asked about.
     static void MarkSeen(OpenedCopy& copy, const CopyState& state);
     /// Notes that the copy in `state` (as looked at before it was read) was stored in `file`.
-    static void MarkTakenBack(OpenedCopy& copy, const varnex::FileEntry& file,
-                              const CopyState& state);
+    static void MarkTakenBack(const varnex::Archive& archive, OpenedCopy& copy,
+                              const varnex::FileEntry& file, const CopyState& state);
     /// Every copy, oldest first.
     [[nodiscard]] const std::vector<std::unique_ptr<OpenedCopy>>& Copies() const {
         return m_copies;

@@ -12,13 +12,9 @@ QString FormatCount(std::uint64_t value, QLatin1StringView unit) {
 }  // namespace
 
 ArchiveCounts CountArchive(const varnex::Archive& archive) {
-    ArchiveCounts counts;
-    counts.files = archive.FileCount();
-    counts.folders = archive.FolderCount();
-    for (const varnex::FileEntry* file : archive.Files()) {
-        counts.bytes += file->OriginalSize();
-    }
-    return counts;
+    // The engine keeps its totals as it edits: no walk of the files.
+    const varnex::ArchiveTotals totals = archive.Totals();
+    return {totals.files, totals.folders, totals.originalBytes};
 }
 
 QString FormatFiles(std::uint32_t files) {

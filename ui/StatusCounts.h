@@ -15,7 +15,7 @@ struct ArchiveCounts {
     std::uint64_t bytes = 0;  ///< original sizes; 32-bit sizes may add up past 4 GiB
 };
 
-/// Counts the archive's files and folders and adds up the original sizes of its files.
+/// The archive's file and folder counts and the sum of its files' original sizes.
 [[nodiscard]] ArchiveCounts CountArchive(const varnex::Archive& archive);
 
 /// The file count as shown: "999 Files", "1,000 Files", "1,000,000 Files".

@@ -167,33 +167,34 @@ CVarnexDoc* CVarnexView::GetVarnexDoc() const {
 void CVarnexView::OnInitialUpdate() {
     // Another archive: nothing of the rows shown before is kept.
     m_selection->clear();
-    Fill(nullptr);
+    Fill();
 }
 
-void CVarnexView::OnUpdate(CView* sender, std::intptr_t hint, void*) {
-    // Only the tree's own selection changes name a folder; every other update shows again
-    // the folder the tree has selected.
-    if (qobject_cast<CLeftView*>(sender) != nullptr) {
-        Fill(reinterpret_cast<const varnex::FolderEntry*>(hint));
-        return;
-    }
-    const CVarnexDoc* doc = GetVarnexDoc();
-    Fill(doc != nullptr ? doc->selectedFolder : nullptr);
+void CVarnexView::OnUpdate(CView*, std::intptr_t, void*) {
+    // The tree notes its selection in the document before it tells the views; every update
+    // shows the folder selected there.
+    Fill();
 }
 
-void CVarnexView::Fill(const varnex::FolderEntry* folder) {
+void CVarnexView::Fill() {
     CWaitCursor wait;
+    const CVarnexDoc* doc = GetVarnexDoc();
+    const varnex::FolderId folder = doc != nullptr ? doc->SelectedFolderId() : varnex::FolderId{};
+    const bool implied = doc != nullptr && doc->SelectedIsImplied();
     // The filter belongs to one folder; a refill of the same folder (an edit, a save) keeps it.
     // A refill of the folder shown (an edit, an undo) keeps the rows that are still there
     // selected; records keep their addresses, so the old pointers find them.
-    const bool same = folder == m_folder;
+    const bool same = folder == m_folder && implied == m_folderImplied;
     if (!same) m_filter->clear();
     m_folder = folder;
+    m_folderImplied = implied;
     const std::vector<const varnex::FileEntry*> selected =
         same ? GetSelectedFiles() : std::vector<const varnex::FileEntry*>();
     const varnex::FileEntry* focused = same ? GetFocusedFile() : nullptr;
-    const CVarnexDoc* doc = GetVarnexDoc();
-    m_model->Fill(doc != nullptr ? &doc->archive : nullptr, folder);
+    // A level without a record holds no files, nor does a folder removed since it was selected.
+    const varnex::FolderEntry* record = doc != nullptr ? doc->SelectedFolder() : nullptr;
+    const bool shown = doc != nullptr && !implied && (record != nullptr || !folder);
+    m_model->Fill(shown ? &doc->archive : nullptr, record);
     if (selected.empty() && focused == nullptr) {
         CurrentView()->scrollToTop();
         return;
@@ -401,7 +402,7 @@ bool CVarnexView::MoveFilesTo(const std::vector<const varnex::FileEntry*>& files
     std::vector<int> rows;
     for (int row = 0, count = m_model->rowCount(); row < count; ++row) {
         const varnex::FileEntry* file = m_model->FileAt(row);
-        if (moved.count(file) && file->Folder() != m_folder) rows.push_back(row);
+        if (moved.count(file) && doc->archive.IdOf(file->Folder()) != m_folder) rows.push_back(row);
     }
     bool changed = !rows.empty();
     for (size_t i = 0; i < files.size() && !changed; ++i) changed = files[i]->Folder() != before[i];

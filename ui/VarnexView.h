@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/RecordId.h"
 #include "framework/View.h"
 
 class QAbstractItemView;
@@ -88,7 +89,7 @@ class CVarnexView : public CView {
     [[nodiscard]] CVarnexDoc* GetVarnexDoc() const;
     [[nodiscard]] QAbstractItemView* CurrentView() const;
     [[nodiscard]] std::vector<int> SelectedRows() const;
-    void Fill(const varnex::FolderEntry* folder);
+    void Fill();
     void Reselect(const std::vector<const varnex::FileEntry*>& files,
                   const varnex::FileEntry* focused);
     void OnSelectAllFiles();
@@ -112,5 +113,6 @@ class CVarnexView : public CView {
     QLineEdit* m_filter;
     bool m_statusPending = false;  // a StatusChanged is on its way
     ViewStyle m_style = ViewStyle::Details;
-    const varnex::FolderEntry* m_folder = nullptr;  // what the rows show
+    varnex::FolderId m_folder;     // what the rows show: the empty id is the root,
+    bool m_folderImplied = false;  // or a level without a record
 };

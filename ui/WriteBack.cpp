@@ -46,14 +46,6 @@ QString Quoted(const std::string& archivePath) {
     return QuotedNameText(archivePath, u'\'');
 }
 
-// The record `file` points at, when the archive's list still holds it.
-varnex::FileEntry* LiveRecord(varnex::Archive& archive, const varnex::FileEntry* file) {
-    for (varnex::FileEntry* record : archive.Files()) {
-        if (record == file) return record;
-    }
-    return nullptr;
-}
-
 // Runs `work` (reading a copy and compressing it into the archive) on the job thread: the
 // window's thread never waits on the disk or on compression. The progress window shows only
 // when the work takes a while.
@@ -96,7 +88,8 @@ CVarnexDoc* CWriteBack::Doc() const {
 OpenedCopy* CWriteBack::CopyOf(const varnex::FileEntry& file, QString* error) {
     CVarnexDoc* doc = Doc();
     if (doc == nullptr) return nullptr;
-    if (OpenedCopy* copy = m_copies->Reusable(file, doc->ArchiveGeneration())) return copy;
+    if (OpenedCopy* copy = m_copies->Reusable(doc->archive, file, doc->ArchiveGeneration()))
+        return copy;
     std::string why;
     OpenedCopy* copy = nullptr;
     const std::string directory = ViewDirectory(&why);
@@ -212,7 +205,7 @@ void CWriteBack::CheckCopies() {
 varnex::FileEntry* CWriteBack::PresentEntry(const OpenedCopy& copy) const {
     CVarnexDoc* doc = Doc();
     if (doc == nullptr || doc->ArchiveGeneration() != copy.generation) return nullptr;
-    if (varnex::FileEntry* file = LiveRecord(doc->archive, copy.file)) return file;
+    if (varnex::FileEntry* file = doc->archive.Resolve(copy.file)) return file;
     // Deleted, and a file of the same path made since: that one is what the copy stands for.
     return varnex::FindFileByPath(doc->archive, copy.archivePath);
 }
@@ -267,7 +260,7 @@ bool CWriteBack::TakeBack(OpenedCopy& copy, varnex::FileEntry& file, const CopyS
                       MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    COpenedCopies::MarkTakenBack(copy, file, state);
+    COpenedCopies::MarkTakenBack(doc->archive, copy, file, state);
     doc->SetModifiedFlag(true);
     if (CVarnexView* list = m_frame->GetRightPane()) list->Model()->Refresh(&file);
     m_frame->PostCommand(ID_UPDATE_STATUS);
@@ -295,7 +288,7 @@ bool CWriteBack::AddBack(OpenedCopy& copy, const CopyState& state) {
                       MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    COpenedCopies::MarkTakenBack(copy, *file, state);
+    COpenedCopies::MarkTakenBack(doc->archive, copy, *file, state);
     doc->SetModifiedFlag(true);
     // Its folder may be new: the tree rebuilds, selects its node again and refills the list.
     doc->UpdateAllViews(nullptr);

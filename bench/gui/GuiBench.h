@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/VarnexDoc.h"
+#include "archive/ArchiveEdits.h"
 #include "archive/HeapPolicy.h"
 #include "archive/RecordAccess.h"
 #include "framework/DocTemplate.h"
@@ -19,6 +22,7 @@
 #include "framework/WinApp.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
+#include "ui/VarnexView.h"
 
 /// The editor's application object without its start-up: documents open as the editor's do.
 class BenchApp : public CWinApp {
@@ -42,11 +46,81 @@ inline int RunGuiBenchmarks(int argc, char** argv) {
 
 // Sizes for a record without data, so that the views show and sort varied figures without the
 // cost of storing that much; the benchmarks never read these files' contents.
-inline void ForgeSizes(varnex::FileEntry* file, uint32_t storedSize, uint32_t originalSize) {
+inline void ForgeSizes(varnex::Archive& archive, varnex::FileEntry* file, uint32_t storedSize,
+                       uint32_t originalSize) {
     varnex::DataRef data = file->Data();
     data.storedSize = storedSize;
     data.originalSize = originalSize;
-    varnex::RecordAccess::SetData(*file, data);
+    varnex::RecordAccess::SetData(archive, *file, data);
+}
+
+/// A document with both panes, which it deletes before the document goes.
+struct BenchPanes {
+    std::unique_ptr<CVarnexDoc> doc = std::make_unique<CVarnexDoc>();
+    CLeftView* tree = new CLeftView;
+    CVarnexView* list = new CVarnexView;
+
+    BenchPanes() = default;
+    BenchPanes(const BenchPanes&) = delete;
+    BenchPanes& operator=(const BenchPanes&) = delete;
+    ~BenchPanes() {
+        delete tree;
+        delete list;
+    }
+};
+
+/// One `Editor` per `key`, made at its first use and kept for the later benchmarks.
+template <typename Editor>
+Editor& SharedEditor(int key) {
+    static std::map<int, std::unique_ptr<Editor>> editors;
+    auto& editor = editors[key];
+    if (!editor) editor = std::make_unique<Editor>(key);
+    return *editor;
+}
+
+/// Puts both panes on the document at a usual size and shows the archive in them.
+inline void ShowPanes(CVarnexDoc& doc, CLeftView* tree, CVarnexView* list) {
+    doc.AddView(tree);
+    doc.AddView(list);
+    for (QWidget* pane : {static_cast<QWidget*>(tree), static_cast<QWidget*>(list)}) {
+        pane->resize(600, 500);
+        pane->show();
+    }
+    tree->OnInitialUpdate();
+    list->OnInitialUpdate();
+    QCoreApplication::processEvents();
+}
+
+/// Times Undo (`undo`) or Redo of the document's last step until the views show it again; the
+/// other of the two runs untimed between. Leaves the step done.
+inline void TimeHistoryStep(benchmark::State& state, CVarnexDoc& doc, bool undo) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo) doc.StepHistory(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        doc.StepHistory(undo);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (undo) doc.StepHistory(false);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+/// With the folder at `path` selected and then deleted with everything below it, times the
+/// Undo (range(0) 1) or the Redo (0) of that deletion; the folder is back at the end.
+inline void TimeFolderDeleteHistory(benchmark::State& state, CVarnexDoc& doc, CLeftView* tree,
+                                    const char* path) {
+    tree->SelectFolderPath(path);
+    QCoreApplication::processEvents();
+    varnex::RemoveFolderTree(doc.archive, path);
+    doc.UpdateAllViews(nullptr);
+    QCoreApplication::processEvents();
+    TimeHistoryStep(state, doc, state.range(0) != 0);
+    doc.StepHistory(true);
+    QCoreApplication::processEvents();
+    state.counters["files"] = doc.archive.FileCount();
 }
 
 /// Text-like bytes that compress about as well as game data files of text and tables.

@@ -39,17 +39,9 @@ struct Editor {
             std::snprintf(name, sizeof name, "file%07d.%s", i, (i % 3) ? "txt" : "bzn");
             varnex::FileEntry* file =
                 archive.InsertFile(name, i < kMovedFiles ? big : folders[i % folders.size()]);
-            ForgeSizes(file, 500 + i, 1000 + i);
+            ForgeSizes(archive, file, 500 + i, 1000 + i);
         }
-        doc->AddView(tree);
-        doc->AddView(list);
-        for (QWidget* pane : {static_cast<QWidget*>(tree), static_cast<QWidget*>(list)}) {
-            pane->resize(600, 500);
-            pane->show();
-        }
-        tree->OnInitialUpdate();
-        list->OnInitialUpdate();
-        QCoreApplication::processEvents();
+        ShowPanes(*doc, tree, list);
     }
     ~Editor() {
         delete tree;

@@ -39,7 +39,7 @@ void AddFiles(varnex::Archive& archive, varnex::FolderEntry* folder, int count, 
     for (int i = 0; i < count; ++i) {
         std::snprintf(name, sizeof name, "file%07d.%s", first + i, (i % 3) ? "txt" : "bzn");
         varnex::FileEntry* file = archive.InsertFile(name, folder);
-        ForgeSizes(file, 500 + i, 1000 + i);
+        ForgeSizes(archive, file, 500 + i, 1000 + i);
     }
 }
 
@@ -80,10 +80,7 @@ struct Editor {
 };
 
 Editor& Shared(int scale) {
-    static std::map<int, std::unique_ptr<Editor>> editors;
-    auto& editor = editors[scale];
-    if (!editor) editor = std::make_unique<Editor>(scale);
-    return *editor;
+    return SharedEditor<Editor>(scale);
 }
 
 void BM_ShowTreeAndRootList(benchmark::State& state) {
@@ -158,27 +155,7 @@ void BM_UndoDeleteFolder20000(benchmark::State& state) {
     if (have < kBigFolderFiles)
         AddFiles(editor.doc->archive, big, kBigFolderFiles - have, 20000000);
     editor.Show();
-    editor.tree->SelectFolderPath(kBigFolder);
-    QCoreApplication::processEvents();
-    varnex::RemoveFolderTree(editor.doc->archive, kBigFolder);
-    editor.doc->UpdateAllViews(nullptr);
-    QCoreApplication::processEvents();
-    const bool undo = state.range(0) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!undo) editor.doc->StepHistory(true);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        editor.doc->StepHistory(undo);
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (undo) editor.doc->StepHistory(false);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    editor.doc->StepHistory(true);
-    QCoreApplication::processEvents();
-    state.counters["files"] = editor.doc->archive.FileCount();
+    TimeFolderDeleteHistory(state, *editor.doc, editor.tree, kBigFolder);
 }
 BENCHMARK(BM_UndoDeleteFolder20000)
     ->Arg(1)

@@ -192,6 +192,13 @@ void ForgeSizes(FileEntry* file, uint32_t storedSize, uint32_t originalSize) {
     RecordAccess::SetData(*file, data);
 }
 
+void ForgeSizes(Archive& archive, FileEntry* file, uint32_t storedSize, uint32_t originalSize) {
+    DataRef data = file->Data();
+    data.storedSize = storedSize;
+    data.originalSize = originalSize;
+    RecordAccess::SetData(archive, *file, data);
+}
+
 void ForgeLocation(FileEntry* file, File* data, uint32_t offset) {
     DataRef forged = file->Data();
     forged.file = data;

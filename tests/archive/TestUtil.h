@@ -88,6 +88,8 @@ FileEntry* AddStored(Archive& archive, const char* name, const std::string& stor
 void ForgeName(FolderEntry* folder, const char* name);
 /// Gives the record sizes as a damaged or forged archive could hold them, whatever its data.
 void ForgeSizes(FileEntry* file, uint32_t storedSize, uint32_t originalSize);
+/// The same for a file in `archive`, whose totals then count the forged sizes.
+void ForgeSizes(Archive& archive, FileEntry* file, uint32_t storedSize, uint32_t originalSize);
 /// Points the record's data at `offset` of `data` (none: no file), whatever lies there.
 void ForgeLocation(FileEntry* file, File* data, uint32_t offset);
 /// The file's contents, inflated; "<unreadable>" when that fails.

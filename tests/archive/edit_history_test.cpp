@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "archive/ArchiveEdits.h"
@@ -184,11 +186,44 @@ std::vector<std::string> Probes() {
             "maps\\deep\\root.txt"};
 }
 
+std::vector<const FileEntry*> ByAddress(std::vector<const FileEntry*> files) {
+    std::sort(files.begin(), files.end(), std::less<const FileEntry*>());
+    return files;
+}
+
+// What the archive keeps as it edits (totals, each folder's files, ids) equals a recount of the
+// lists.
+void ExpectBooksMatchLists(const Archive& a, const std::string& when) {
+    ArchiveTotals counted;
+    std::map<const FolderEntry*, std::vector<const FileEntry*>> own{{nullptr, {}}};
+    for (const FolderEntry* d : a.Folders()) {
+        ++counted.folders;
+        own[d];
+        EXPECT_EQ(a.Resolve(a.IdOf(d)), d) << when;
+    }
+    for (const FileEntry* f : a.Files()) {
+        ++counted.files;
+        counted.storedBytes += f->StoredSize();
+        counted.originalBytes += f->OriginalSize();
+        counted.compressedFiles += f->IsCompressed();
+        own[f->Folder()].push_back(f);
+        EXPECT_EQ(a.Resolve(a.IdOf(f)), f) << when;
+    }
+    EXPECT_EQ(a.Totals(), counted) << when;
+    for (const auto& [folder, files] : own) {
+        const std::string name = folder ? folder->CName() : "[Root]";
+        std::vector<FileEntry*> listed = a.FilesIn(folder);
+        EXPECT_EQ(ByAddress({listed.begin(), listed.end()}), ByAddress(files)) << when << name;
+        EXPECT_EQ(a.FileCountIn(folder), files.size()) << when << name;
+    }
+}
+
 void ExpectState(Archive& a, const std::vector<std::string>& listing, const char* what,
                  const char* step) {
     EXPECT_EQ(Listing(a), listing) << what << " of " << step;
     EXPECT_EQ(a.FileCount() + a.FolderCount(), listing.size()) << what << " of " << step;
     ExpectIndexMatchesLists(a, Probes());
+    ExpectBooksMatchLists(a, std::string(what) + " of " + step + ": ");
 }
 
 TEST(EditHistory, EveryEditUndoesAndRedoesToTheExactState) {
@@ -202,6 +237,7 @@ TEST(EditHistory, EveryEditUndoesAndRedoesToTheExactState) {
         ASSERT_TRUE(c.edit(a)) << c.step << ": " << a.LastError();
         const std::vector<std::string> after = Listing(a);
         EXPECT_NE(after, before) << c.step;
+        ExpectBooksMatchLists(a, std::string("edit ") + c.step + ": ");
         EXPECT_EQ(a.History().UndoCount(), steps + 1) << c.step << " is one step";
         EXPECT_EQ(a.History().UndoName(), c.step);
         // Twice round: the second undo starts from records the first redo put back.
@@ -213,6 +249,59 @@ TEST(EditHistory, EveryEditUndoesAndRedoesToTheExactState) {
             ExpectState(a, after, "redo", c.step);
         }
     }
+}
+
+// Ids: one taken before an edit resolves to its record while the record is in the lists and to
+// none while an edit has it removed; undo brings the same record, and so the same id, back.
+TEST(EditHistory, IdsGoWithTheirRecordsAndComeBackWithUndo) {
+    for (const EditCase& c : EditCases()) {
+        test::TempDir dir;
+        Archive a;
+        MakeFixture(a, dir / "a.pak");
+        std::vector<std::pair<FileId, const FileEntry*>> files;
+        std::vector<std::pair<FolderId, const FolderEntry*>> folders;
+        for (const FileEntry* f : a.Files()) files.emplace_back(a.IdOf(f), f);
+        for (const FolderEntry* d : a.Folders()) folders.emplace_back(a.IdOf(d), d);
+        auto expectIds = [&](bool allBack, const char* what) {
+            std::unordered_set<const void*> live;
+            for (const FileEntry* f : a.Files()) live.insert(f);
+            for (const FolderEntry* d : a.Folders()) live.insert(d);
+            for (const auto& [id, f] : files)
+                EXPECT_EQ(a.Resolve(id), allBack || live.count(f) ? f : nullptr) << what << c.step;
+            for (const auto& [id, d] : folders)
+                EXPECT_EQ(a.Resolve(id), allBack || live.count(d) ? d : nullptr) << what << c.step;
+        };
+        ASSERT_TRUE(c.edit(a)) << c.step;
+        expectIds(false, "after ");
+        ASSERT_TRUE(a.History().Undo());
+        expectIds(true, "undo of ");
+        ASSERT_TRUE(a.History().Redo());
+        expectIds(false, "redo of ");
+    }
+}
+
+TEST(EditHistory, IdsOfAnotherContentsOrOfNothingResolveToNone) {
+    test::TempDir dir;
+    Archive a;
+    MakeFixture(a, dir / "a.pak");
+    FileEntry* file = FileAt(a, "maps\b.txt");
+    const FileId id = a.IdOf(file);
+    const FolderId folder = a.IdOf(Folder(a, "maps"));
+    EXPECT_FALSE(a.IdOf(static_cast<const FolderEntry*>(nullptr))) << "the root has no id";
+    EXPECT_EQ(a.Resolve(FolderId{}), nullptr);
+    // A slot is never handed out again: a record made after a removal gets an id of its own.
+    a.RemoveFile(file);
+    const FileId again = a.IdOf(a.InsertFile("b.txt", Folder(a, "maps")));
+    EXPECT_NE(again, id);
+    EXPECT_EQ(a.Resolve(id), nullptr);
+    // Opening the same file anew and resetting make new contents: every old id is gone.
+    ASSERT_TRUE(a.Open((dir / "a.pak").c_str()));
+    EXPECT_EQ(a.Resolve(id), nullptr);
+    EXPECT_EQ(a.Resolve(folder), nullptr);
+    EXPECT_NE(a.Resolve(a.IdOf(Folder(a, "maps"))), nullptr);
+    a.Reset();
+    EXPECT_EQ(a.Resolve(again), nullptr);
+    EXPECT_EQ(a.Totals(), ArchiveTotals{});
 }
 
 // Saving between the edit, its undo and its redo: each saved file, opened anew, holds exactly

@@ -2,6 +2,7 @@
 // with everything below it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,84 @@ TEST(FolderTree, RemoveOfAnImpliedLevel) {
     EXPECT_EQ(FolderNames(archive), (std::vector<std::string>{"ab"}));
     EXPECT_EQ(FilePaths(archive), (std::vector<std::string>{"ab\\f"}));
     EXPECT_EQ(RemoveFolderTree(archive, "a"), 0u);
+}
+
+// Hears an update's changes as paths, and checks that each removed or added level is in its
+// parent's children at that moment as the contract says.
+struct Recorder : FolderTreeObserver {
+    std::vector<std::string> heard;
+    void Removing(const FolderNode& parent, const FolderNode& child) override {
+        EXPECT_EQ(parent.Child(child.Name()), &child);
+        heard.push_back("-" + child.Path());
+    }
+    void Added(const FolderNode& parent, const FolderNode& child) override {
+        EXPECT_EQ(parent.Child(child.Name()), &child);
+        heard.push_back("+" + child.Path());
+    }
+    void Changed(const FolderNode& node) override { heard.push_back("~" + node.Path()); }
+};
+
+// Every node with its path and records, to compare an updated tree with one built anew.
+std::vector<std::string> Nodes(const FolderTree& tree) {
+    std::vector<std::string> out;
+    std::vector<const FolderNode*> pending{&tree.Root()};
+    while (!pending.empty()) {
+        const FolderNode* node = pending.back();
+        pending.pop_back();
+        std::string line = node->Path() + ":";
+        for (const FolderEntry* entry : node->Entries()) line += std::string(entry->Name()) + ";";
+        out.push_back(line);
+        for (const FolderNode* child : node->Children()) pending.push_back(child);
+    }
+    return out;
+}
+
+TEST(FolderTree, UpdateChangesOnlyTheLevelsAnEditTouchedAndUndoPutsThemBack) {
+    struct Case {
+        const char* edit;
+        std::function<void(Archive&)> run;
+        std::vector<std::string> heard;  // the changes, in the order heard
+    } cases[] = {
+        {"delete a tree", [](Archive& a) { RemoveFolderTree(a, "maps\\old"); }, {"-maps\\old"}},
+        {"insert below an implied level",
+         [](Archive& a) { a.InsertFolder("far\\away\\new"); },
+         {"+far\\away\\new"}},
+        {"an implied level gets a record",
+         [](Archive& a) { a.InsertFolder("far\\away"); },
+         {"~far\\away"}},
+        {"rename a level",
+         [](Archive& a) { ASSERT_EQ(RenameFolderTree(a, "sounds", "audio"), nullptr); },
+         {"-sounds", "+audio"}},
+        {"respell a level's case",
+         [](Archive& a) { ASSERT_EQ(RenameFolderTree(a, "maps", "MAPS"), nullptr); },
+         {"~MAPS"}},
+    };
+    for (const Case& c : cases) {
+        Archive a;
+        MakeFolders(
+            a, {"maps", "maps\\old", "maps\\old\\deep", "maps\\new", "sounds", "far\\away\\land"});
+        FolderTree tree(a);
+        const FolderNode* untouched = tree.Find("maps\\new");
+        const FolderNode* land = tree.Find("far\\away\\land");
+        const std::vector<std::string> before = Nodes(tree);
+        c.run(a);
+        for (bool undone : {false, true}) {
+            Recorder recorder;
+            tree.Update(a, recorder);
+            if (!undone) {
+                EXPECT_EQ(recorder.heard, c.heard) << c.edit;
+            }
+            EXPECT_EQ(Nodes(tree), Nodes(FolderTree(a))) << c.edit << (undone ? ", undone" : "");
+            EXPECT_EQ(tree.Find("maps\\new"), untouched) << c.edit << ": a node keeps its address";
+            EXPECT_EQ(tree.Find("far\\away\\land"), land) << c.edit;
+            for (const FolderEntry* entry : a.Folders())
+                EXPECT_EQ(tree.NodeOf(entry), tree.Find(entry->Name())) << c.edit;
+            if (!undone) {
+                ASSERT_TRUE(a.History().Undo()) << c.edit;
+            }
+        }
+        EXPECT_EQ(Nodes(tree), before) << c.edit;
+    }
 }
 
 }  // namespace

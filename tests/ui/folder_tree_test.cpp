@@ -117,16 +117,16 @@ TEST_F(FolderTreeTest, TheSelectedItemDrivesTheDocumentAndTheFileList) {
     });
     // At start "[Root]" is selected and expanded and the list shows the root's files.
     EXPECT_EQ(Tree()->GetSelectedPath(), "");
-    EXPECT_EQ(Doc()->selectedFolder, nullptr);
+    EXPECT_TRUE(Doc()->SelectedIsRoot());
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"root.txt"});
 
     Select("MAPS");
     EXPECT_EQ(Tree()->GetSelectedPath(), "maps");
-    EXPECT_EQ(Doc()->selectedFolder, Archive().FindFolder("maps"));
+    EXPECT_EQ(Doc()->SelectedFolder(), Archive().FindFolder("maps"));
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.txt", "b.txt"}));
 
     Select("deep");
-    EXPECT_EQ(Doc()->selectedFolder, IMPLICIT_FOLDER);
+    EXPECT_TRUE(Doc()->SelectedIsImplied());
     EXPECT_TRUE(ListedNames().empty());
     RunIdle();
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EDIT_RENAME_FOLDER));
@@ -147,7 +147,7 @@ TEST_F(FolderTreeTest, InsertFolderPicksAFreeNameAndEditsItsLabel) {
     Select("maps");
     ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_INSERT_FOLDER));
     EXPECT_EQ(Tree()->GetSelectedPath(), "maps\\New Folder");
-    EXPECT_EQ(Doc()->selectedFolder, Archive().FindFolder("maps\\New Folder"));
+    EXPECT_EQ(Doc()->SelectedFolder(), Archive().FindFolder("maps\\New Folder"));
     EXPECT_TRUE(ListedNames().empty());
     EXPECT_TRUE(Doc()->IsModified());
     ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);  // label editor
@@ -278,7 +278,7 @@ TEST_F(FolderTreeTest, RenameFolderTakesEverythingBelowAlong) {
     RenameSelected("Stated");
     EXPECT_NE(Archive().FindFolder("Stated\\below"), nullptr);
     EXPECT_EQ(Tree()->GetSelectedPath(), "Stated");
-    EXPECT_EQ(Doc()->selectedFolder, IMPLICIT_FOLDER);
+    EXPECT_TRUE(Doc()->SelectedIsImplied());
     EXPECT_EQ(FolderNames(Archive()).size(), 6u);
 }
 
@@ -386,7 +386,7 @@ TEST_F(FolderTreeTest, ARebuildSelectsTheDeepestSurvivingLevelAndKeepsWhatWasOpe
     Archive().InsertFolder("maps\\x\\z");
     Refresh();
     EXPECT_EQ(Tree()->GetSelectedPath(), "maps\\x");
-    EXPECT_EQ(Doc()->selectedFolder, IMPLICIT_FOLDER);
+    EXPECT_TRUE(Doc()->SelectedIsImplied());
     const auto* model = tree->model();
     const QModelIndex sounds = model->index(1, 0, model->index(0, 0));
     ASSERT_EQ(model->data(sounds).toString(), "sounds");
@@ -412,8 +412,46 @@ TEST_F(FolderTreeTest, TheEngineIsHandedARecordForAnImpliedLevel) {
     varnex::FolderEntry* made = Doc()->SelectedFolderRecord(Tree()->GetSelectedPath());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made, Archive().FindFolder("a"));
-    EXPECT_EQ(Doc()->selectedFolder, made);
+    EXPECT_EQ(Doc()->SelectedFolder(), made);
     EXPECT_TRUE(Doc()->IsModified());
 }
 
 }  // namespace
+
+// Deleting a folder, its undo and its redo remove and insert only that folder's item: the tree
+// is never reset, and the items of every other level keep their indexes, open or not.
+TEST_F(FolderTreeTest, AnEditAndItsUndoTouchOnlyTheItemsOfTheirLevels) {
+    StartOn([](varnex::Archive& archive) {
+        for (const char* path : {"maps", "maps\\big", "maps\\big\\deep", "maps\\keep", "sounds"})
+            archive.InsertFolder(path);
+        for (int i = 0; i < 300; ++i)
+            archive.InsertFile(("f" + std::to_string(i)).c_str(), archive.FindFolder("maps\\big"));
+    });
+    auto* model = static_cast<CFolderTreeModel*>(Tree()->Tree()->model());
+    Select("maps\\keep");
+    Select("maps\\big");
+    const QPersistentModelIndex keep = model->IndexOf(model->Tree().Find("maps\\keep"));
+    const QPersistentModelIndex sounds = model->IndexOf(model->Tree().Find("sounds"));
+    int resets = 0, removed = 0, inserted = 0;
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    prompts.answers = {IDYES, IDYES};
+    ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_DELETE_FOLDER));
+    Drain();
+    EXPECT_EQ(TreeText(), "[Root](maps(keep),sounds)");
+    EXPECT_EQ(removed, 1);
+    ASSERT_TRUE(Doc()->StepHistory(true));
+    Drain();
+    EXPECT_EQ(TreeText(), "[Root](maps(big(deep),keep),sounds)");
+    EXPECT_EQ(inserted, 1) << "the folder comes back as one item with its level below";
+    EXPECT_EQ(Tree()->GetSelectedPath(), "maps") << "the selection stays where the delete left it";
+    ASSERT_TRUE(Doc()->StepHistory(false));
+    Drain();
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(resets, 0);
+    ASSERT_TRUE(keep.isValid() && sounds.isValid());
+    EXPECT_EQ(model->NodeAt(keep), model->Tree().Find("maps\\keep"));
+    EXPECT_EQ(model->NodeAt(sounds), model->Tree().Find("sounds"));
+    EXPECT_TRUE(Tree()->Tree()->isExpanded(model->IndexOf(model->Tree().Find("maps"))));
+}

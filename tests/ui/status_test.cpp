@@ -59,7 +59,7 @@ TEST_F(StatusBarTest, UpdateStatusCountsTheArchiveIn64Bits) {
     varnex::Archive& archive = Doc()->archive;
     varnex::FolderEntry* folder = archive.InsertFolder("maps");
     for (const char* name : {"a.trn", "b.trn"}) {
-        varnex::test::ForgeSizes(archive.InsertFile(name, folder), 0, 0xFFFFFFFFU);
+        varnex::test::ForgeSizes(archive, archive.InsertFile(name, folder), 0, 0xFFFFFFFFU);
     }
     archive.InsertFile("empty.txt", nullptr);
     Frame()->PostCommand(ID_UPDATE_STATUS);
