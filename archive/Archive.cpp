@@ -8,7 +8,6 @@
 namespace varnex {
 
 Archive::Archive() {
-    index_.Build(nullptr, nullptr);
     std::string path;
     if (scratch_.CreateUnique(TempDirectory(), "Pak", &path) && path.size() < sizeof(scratchPath)) {
         path.copy(scratchPath, path.size());
@@ -49,7 +48,7 @@ void Archive::Reset() {
     folders = nullptr;
     files = nullptr;
     history_.Clear();
-    index_.Build(nullptr, nullptr);
+    index_.Clear();
     fileSlots_.Clear();
     folderSlots_.Clear();
     ++epoch_;  // every id taken so far is gone
@@ -64,6 +63,7 @@ bool Archive::Fail(const std::string& text) {
 }
 
 NameIndex& Archive::Index() const {
+    if (!index_.Built()) index_.Build(folders, files);
     return index_;
 }
 
@@ -122,18 +122,18 @@ void Archive::Link(FileEntry* file, FileEntry* prev) {
     ++fileCount;
     CountData(*file, +1);
     fileSlots_.Set(file->slot, file);
-    index_.Add(file);
+    if (index_.Built()) index_.Add(file);
 }
 
 void Archive::Link(FolderEntry* folder, FolderEntry* prev) {
     LinkAfter(folder, prev, folders);
     ++folderCount;
     folderSlots_.Set(folder->slot, folder);
-    index_.Add(folder);
+    if (index_.Built()) index_.Add(folder);
 }
 
 FileEntry* Archive::Unlink(FileEntry* file) {
-    index_.Remove(file);
+    if (index_.Built()) index_.Remove(file);
     fileSlots_.Set(file->slot, nullptr);
     CountData(*file, -1);
     --fileCount;
@@ -141,7 +141,7 @@ FileEntry* Archive::Unlink(FileEntry* file) {
 }
 
 FolderEntry* Archive::Unlink(FolderEntry* folder) {
-    index_.Remove(folder);
+    if (index_.Built()) index_.Remove(folder);
     folderSlots_.Set(folder->slot, nullptr);
     --folderCount;
     return UnlinkFrom(folder, folders);
@@ -149,18 +149,18 @@ FolderEntry* Archive::Unlink(FolderEntry* folder) {
 
 template <typename Record>
 void Archive::SetIndexedName(Record* record, const char* name) {
-    index_.Remove(record);
+    if (index_.Built()) index_.Remove(record);
     record->SetName(name);
-    index_.Add(record);
+    if (index_.Built()) index_.Add(record);
 }
 
 template void Archive::SetIndexedName(FileEntry*, const char*);
 template void Archive::SetIndexedName(FolderEntry*, const char*);
 
 void Archive::SetFolder(FileEntry* file, FolderEntry* folder) {
-    index_.Remove(file);
+    if (index_.Built()) index_.Remove(file);
     file->folder = folder;
-    index_.Add(file);
+    if (index_.Built()) index_.Add(file);
 }
 
 void Archive::SetData(FileEntry* file, const DataRef& data) {
@@ -189,7 +189,7 @@ bool Archive::GiveSlot(Record* record) {
 
 std::vector<FileEntry*> Archive::FilesIn(const FolderEntry* folder) const {
     std::vector<FileEntry*> own;
-    if (const NameIndex::FileMap* map = index_.FilesIn(folder)) {
+    if (const NameIndex::FileMap* map = Index().FilesIn(folder)) {
         own.reserve(map->size());
         for (const auto& entry : *map) own.push_back(entry.second);
     }
@@ -197,7 +197,7 @@ std::vector<FileEntry*> Archive::FilesIn(const FolderEntry* folder) const {
 }
 
 size_t Archive::FileCountIn(const FolderEntry* folder) const {
-    const NameIndex::FileMap* map = index_.FilesIn(folder);
+    const NameIndex::FileMap* map = Index().FilesIn(folder);
     return map ? map->size() : 0;
 }
 

@@ -64,7 +64,7 @@ class Archive {
     [[nodiscard]] bool Open(const char* path);
     /// Open's first half: reads the file's tables without touching what this archive holds, so
     /// it may run on another thread while this one's records are in use; none on failure, with
-    /// LastError() set.
+    /// LastError() set. Unlike Open it also builds the look-ups (each folder's files) there.
     [[nodiscard]] ReadTablesPtr ReadFile(const char* path);
     /// Open's second half: the read tables replace everything the archive held.
     void TakeOver(ReadTablesPtr read);
@@ -190,6 +190,7 @@ class Archive {
     // writes. Only Save calls it.
     bool Sort();
     NameIndex& Index() const;
+    ReadTablesPtr ReadTablesOf(const char* path, bool index);
     template <typename Record>
     bool RenameRecord(Record* record, const char* name);
     // The history's primitives: they keep the lists, the counts and the index right and record
@@ -213,8 +214,8 @@ class Archive {
     uint64_t scratchEnd_ = 0;
     std::string sourcePath_;
     std::string lastError_;
-    // Kept up to date by every change of a name or of the lists; the reader builds the one of
-    // the records it reads, and the archive takes it over with them.
+    // Built by ReadFile on its thread, else at the first look-up after Reset, then kept up to
+    // date by every change of a name or of the lists.
     mutable NameIndex index_;
     // Ids: a slot per record made since the last Reset; `epoch_` tells one contents from the next.
     SlotTable<FileEntry> fileSlots_;

@@ -108,11 +108,11 @@ class ArchiveReader {
         index_.assign(size_t(h.folderCount) + 1, nullptr);
         folderSlots_.ReserveRoom(h.folderCount);
         fileSlots_.ReserveRoom(h.fileCount);
-        if (!ReadFolders(h) || !ReadFiles(h, tail)) return false;
-        // The look-ups, ids and totals are made here too, off the window's thread.
-        names_.Build(folders_, files_);
-        return true;
+        return ReadFolders(h) && ReadFiles(h, tail);
     }
+
+    /// Builds the look-ups of the records read, so that they too are made off the window's thread.
+    void BuildIndex() { names_.Build(folders_, files_); }
 
     /// Hands the records, their look-ups, ids and totals to the (reset) archive, whose source
     /// file their data lie in.
@@ -121,7 +121,7 @@ class ArchiveReader {
         archive.files = std::exchange(files_, nullptr);
         archive.folderCount = folderCount_;
         archive.fileCount = fileCount_;
-        archive.index_ = std::move(names_);
+        if (names_.Built()) archive.index_ = std::move(names_);
         archive.fileSlots_ = std::move(fileSlots_);
         archive.folderSlots_ = std::move(folderSlots_);
         archive.storedBytes_ = storedBytes_;
@@ -244,13 +244,18 @@ void ReadTablesDeleter::operator()(ReadTables* read) const {
 // Everything is read into a file and records of its own; only a complete read replaces what the
 // archive held, so a failed open leaves it as it was.
 bool Archive::Open(const char* path) {
-    ReadTablesPtr read = ReadFile(path);
+    // Without the look-ups: a command that only lists the archive never needs them.
+    ReadTablesPtr read = ReadTablesOf(path, false);
     if (!read) return false;
     TakeOver(std::move(read));
     return true;
 }
 
 ReadTablesPtr Archive::ReadFile(const char* path) {
+    return ReadTablesOf(path, true);
+}
+
+ReadTablesPtr Archive::ReadTablesOf(const char* path, bool index) {
     const auto refuse = [this](const std::string& why) {
         Fail(why);
         return ReadTablesPtr();
@@ -285,6 +290,7 @@ ReadTablesPtr Archive::ReadFile(const char* path) {
     try {
         read->reader_ = std::make_unique<ArchiveReader>(*this, source, uint64_t(size));
         if (!read->reader_->Read(h)) return nullptr;
+        if (index) read->reader_->BuildIndex();
     } catch (const std::bad_alloc&) {
         return refuse("out of memory while reading the tables");
     }

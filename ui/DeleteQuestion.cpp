@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <unordered_set>
-
 #include "app/NameText.h"
 #include "app/VarnexSettings.h"
 #include "archive/Archive.h"
@@ -19,18 +17,17 @@ bool Ask(const QString& question) {
     return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// The files of the folder records at `node` and below, in one pass over the archive's files.
+// The files of the folder records at `node` and below, from the engine's count of each folder.
 std::size_t CountFilesBelow(const varnex::Archive& archive, const varnex::FolderNode& node) {
-    std::unordered_set<const varnex::FolderEntry*> folders;
+    std::size_t count = 0;
     std::vector<const varnex::FolderNode*> pending{&node};
     while (!pending.empty()) {
         const varnex::FolderNode* level = pending.back();
         pending.pop_back();
-        folders.insert(level->Entries().begin(), level->Entries().end());
+        for (const varnex::FolderEntry* folder : level->Entries())
+            count += archive.FileCountIn(folder);
         pending.insert(pending.end(), level->Children().begin(), level->Children().end());
     }
-    std::size_t count = 0;
-    for (const varnex::FileEntry* file : archive.Files()) count += folders.count(file->Folder());
     return count;
 }
 

@@ -52,12 +52,9 @@ std::vector<PropertyRow> FileProperties(const varnex::Archive& archive,
 }
 
 std::vector<PropertyRow> ArchiveProperties(varnex::Archive& archive) {
-    std::uint64_t total = 0;
-    std::uint64_t packed = 0;
-    for (const varnex::FileEntry* file : archive.Files()) {
-        total += file->OriginalSize();
-        packed += file->StoredSize();
-    }
+    const varnex::ArchiveTotals totals = archive.Totals();
+    const std::uint64_t total = totals.originalBytes;
+    const std::uint64_t packed = totals.storedBytes;
     const bool docp = archive.Signature() == varnex::SIGNATURE_DOCP;
     const std::uint64_t saved = archive.SavedSize();
     const long long onDisk = archive.sourceFile != nullptr ? archive.sourceFile->Size() : -1;

@@ -69,11 +69,12 @@ struct BenchPanes {
     }
 };
 
-/// One `Editor` per `key`, made at its first use and kept for the later benchmarks.
+/// One `Editor` per `key`, made at its first use and kept for the later benchmarks. Never
+/// freed: its widgets would outlive the QApplication that RunGuiBenchmarks ends with.
 template <typename Editor>
 Editor& SharedEditor(int key) {
-    static std::map<int, std::unique_ptr<Editor>> editors;
-    auto& editor = editors[key];
+    static auto* editors = new std::map<int, std::unique_ptr<Editor>>;
+    auto& editor = (*editors)[key];
     if (!editor) editor = std::make_unique<Editor>(key);
     return *editor;
 }

@@ -302,6 +302,15 @@ TEST(EditHistory, IdsOfAnotherContentsOrOfNothingResolveToNone) {
     a.Reset();
     EXPECT_EQ(a.Resolve(again), nullptr);
     EXPECT_EQ(a.Totals(), ArchiveTotals{});
+    // The editor's way in: the look-ups are built with the tables, off the window's thread.
+    ReadTablesPtr read = a.ReadFile((dir / "a.pak").c_str());
+    ASSERT_TRUE(read) << a.LastError();
+    a.TakeOver(std::move(read));
+    ExpectBooksMatchLists(a, "read and taken over: ");
+    ExpectIndexMatchesLists(a, Probes());
+    ASSERT_EQ(RemoveFolderTree(a, "maps"), 3u);
+    ExpectBooksMatchLists(a, "edited after the take-over: ");
+    ExpectIndexMatchesLists(a, Probes());
 }
 
 // Saving between the edit, its undo and its redo: each saved file, opened anew, holds exactly
