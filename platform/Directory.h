@@ -55,9 +55,7 @@ class DirectoryWalk {
     void Close();
 
     void* dir_ = nullptr;  // the system's listing
-    std::string path_;     // the directory's path, where the system needs it
     std::string error_;
-    bool first_ = false;  // Windows' listing holds the first name once opened
 };
 
 /// A file being written in the output tree; closed on destruction without a word.
@@ -100,8 +98,8 @@ class Directory {
     [[nodiscard]] bool Holds(const std::string& name) const;
     /// Creates the file `name` for writing, never through a link; with `replace` whatever
     /// non-directory stands there is removed first, else an existing name fails.
-    [[nodiscard]] bool CreateFile(const std::string& name, bool replace, OutputFile* file,
-                                  std::string* error) const;
+    [[nodiscard]] bool NewFile(const std::string& name, bool replace, OutputFile* file,
+                               std::string* error) const;
     /// Removes the file `name`; true when it is gone, else false with `error`.
     [[nodiscard]] bool Remove(const std::string& name, std::string* error) const;
 
@@ -109,7 +107,7 @@ class Directory {
     void Close();
 
     long long handle_ = -1;  // the descriptor, or the HANDLE's value
-    std::string path_;       // the full path, where the system names files by path
+    std::u16string wide_;    // Windows: the full path, since its calls name files by path
 };
 
 }  // namespace varnex::platform

@@ -113,20 +113,54 @@ std::string DiskNameOf(std::string_view archiveName) {
 }
 
 std::string LastComponent(std::string_view path) {
-    size_t last = path.find_last_of(DISK_SEPARATOR);
-    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+    size_t last = path.size();
+    while (last > 0 && !IsDiskSeparator(path[last - 1])) --last;
+    return std::string(path.substr(last));
 }
 
 std::string TrimTrailingSeparators(std::string_view path) {
-    while (path.size() > 1 && path.back() == DISK_SEPARATOR) path.remove_suffix(1);
+    size_t keep = std::max<size_t>(DiskRootLength(path), 1);
+    while (path.size() > keep && IsDiskSeparator(path.back())) path.remove_suffix(1);
     return std::string(path);
 }
 
 std::string JoinDiskPath(std::string_view dir, std::string_view name) {
     std::string path(dir);
-    if (!path.empty() && path.back() != DISK_SEPARATOR) path += DISK_SEPARATOR;
+    if (!path.empty() && !IsDiskSeparator(path.back())) path += DISK_SEPARATOR;
     path += name;
     return path;
+}
+
+size_t DiskRootLength(std::string_view path) {
+#ifdef _WIN32
+    // After `from`, the end of `levels` more levels and their separators.
+    auto afterLevels = [path](size_t from, int levels) {
+        for (; levels > 0 && from < path.size(); --levels) {
+            while (from < path.size() && !IsDiskSeparator(path[from])) ++from;
+            if (from < path.size()) ++from;
+        }
+        return from;
+    };
+    auto isDrive = [path](size_t at) {
+        return path.size() >= at + 2 && path[at + 1] == ':' &&
+               ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'));
+    };
+    auto driveEnd = [&](size_t at) {
+        return at + 2 + (path.size() > at + 2 && IsDiskSeparator(path[at + 2]) ? 1 : 0);
+    };
+    if (isDrive(0)) return driveEnd(0);
+    bool twoSeparators = path.size() >= 2 && IsDiskSeparator(path[0]) && IsDiskSeparator(path[1]);
+    if (!twoSeparators) return path.empty() || !IsDiskSeparator(path[0]) ? 0 : 1;
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsDiskSeparator(path[3])) {
+        if (isDrive(4)) return driveEnd(4);
+        bool unc = path.size() >= 8 && path.substr(4, 3) == "UNC" && IsDiskSeparator(path[7]);
+        return unc ? afterLevels(8, 2) : afterLevels(4, 1);
+    }
+    return afterLevels(2, 2);  // a share: two separators, the server and the share
+#else
+    (void)path;
+    return 0;
+#endif
 }
 
 DiskKind KindOf(const std::string& path, uint64_t* size) {

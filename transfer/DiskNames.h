@@ -8,8 +8,19 @@
 
 namespace varnex {
 
-/// The separator of disk paths on this platform.
+/// The separator of disk paths this program writes; Windows takes it as well as its own '\\'.
 inline constexpr char DISK_SEPARATOR = '/';
+/// True for a separator of disk paths on this platform.
+[[nodiscard]] constexpr bool IsDiskSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+/// The length of the part of `path` that names where paths start and is never made: a drive
+/// (`C:\`), a share (`\\server\share\`), a long-path prefix on Windows; 0 elsewhere.
+[[nodiscard]] size_t DiskRootLength(std::string_view path);
 
 /// The naming rules of a disk: what names it may safely take, and whether it tells case apart.
 enum class DiskRules {

@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kListedFailures = 20;
 
 std::string WithSeparator(const std::string& dir) {
-    return dir.empty() || dir.back() == DISK_SEPARATOR ? dir : dir + DISK_SEPARATOR;
+    return dir.empty() || IsDiskSeparator(dir.back()) ? dir : dir + DISK_SEPARATOR;
 }
 
 // The type filter as typed: ".txt" means "txt", since an extension never holds a dot.

@@ -1,5 +1,7 @@
 #include "transfer/OutputTree.h"
 
+#include <algorithm>
+
 #include "transfer/DiskNames.h"
 
 namespace varnex {
@@ -10,9 +12,10 @@ bool MakeTargetDirectory(const std::string& path, std::string* error) {
         *error = "no target directory given";
         return false;
     }
-    // The first level that is not a directory afterwards is the cause of the failure.
-    for (size_t i = 1; i <= target.size(); ++i) {
-        if (i < target.size() && target[i] != DISK_SEPARATOR) continue;
+    // The first level that is not a directory afterwards is the cause of the failure. Where paths
+    // start (a drive or a share) is never made.
+    for (size_t i = std::max<size_t>(DiskRootLength(target), 1); i <= target.size(); ++i) {
+        if (i < target.size() && !IsDiskSeparator(target[i])) continue;
         std::string level = target.substr(0, i);
         std::string cause;
         if (platform::MakeDirectory(level, &cause)) continue;

@@ -39,7 +39,7 @@ class OutputDirectory {
     /// removed first, else an existing name fails. False with `error` set on failure.
     [[nodiscard]] bool CreateFile(const std::string& name, bool replace, platform::OutputFile* file,
                                   std::string* error) const {
-        return dir_.CreateFile(name, replace, file, error);
+        return dir_.NewFile(name, replace, file, error);
     }
     /// Removes the file `name`, as after a failed write; false with `error` set when it stays.
     [[nodiscard]] bool Remove(const std::string& name, std::string* error) const {

@@ -80,7 +80,6 @@ void DirectoryWalk::Close() {
 bool DirectoryWalk::Open(const std::string& path, std::string* error) {
     Close();
     error_.clear();
-    path_ = path;
     dir_ = path.empty() ? nullptr : opendir(path.c_str());
     if (!dir_) *error = path.empty() ? "empty path" : ErrnoText();
     return dir_ != nullptr;
@@ -155,7 +154,6 @@ void Directory::Close() {
 
 bool Directory::Open(const std::string& path, std::string* error) {
     Close();
-    path_ = path;
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) *error = ErrnoText();
     handle_ = fd;
@@ -165,7 +163,6 @@ bool Directory::Open(const std::string& path, std::string* error) {
 bool Directory::OpenLevel(const Directory& parent, const std::string& name, bool makeFirst,
                           bool* made, std::string* error) {
     Close();
-    path_ = parent.path_ + '/' + name;
     *made = false;
     const int dirFd = int(parent.handle_);
     // Making first saves a failed look-up for each new directory of a run.
@@ -195,8 +192,8 @@ bool Directory::Holds(const std::string& name) const {
     return fstatat(int(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool Directory::CreateFile(const std::string& name, bool replace, OutputFile* file,
-                           std::string* error) const {
+bool Directory::NewFile(const std::string& name, bool replace, OutputFile* file,
+                        std::string* error) const {
     // Removing and then creating exclusively replaces a link or a file linked elsewhere instead
     // of writing through it.
     const int dirFd = int(handle_);
