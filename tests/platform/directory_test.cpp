@@ -11,50 +11,12 @@
 #include <system_error>
 
 #include "platform/Directory.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <winioctl.h>
-
-#include <cstring>
-#include <vector>
-#endif
+#include "tests/platform/TestLinks.h"
 
 namespace varnex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-// Makes the directory `at` a junction to the directory `to`.
-bool MakeJunction(const fs::path& at, const fs::path& to) {
-    if (!CreateDirectoryW(at.wstring().c_str(), nullptr)) return false;
-    HANDLE handle = CreateFileW(at.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    // The mount point's reparse data: the NT path, then an empty name to print.
-    const std::wstring target = L"\\??\\" + fs::absolute(to).wstring();
-    const WORD bytes = WORD(target.size() * sizeof(wchar_t));
-    std::vector<uint8_t> data(8 + 8 + bytes + 2 * sizeof(wchar_t), 0);
-    auto put = [&data](size_t at, uint32_t value, size_t size) {
-        std::memcpy(data.data() + at, &value, size);
-    };
-    put(0, IO_REPARSE_TAG_MOUNT_POINT, 4);
-    put(4, uint32_t(data.size() - 8), 2);
-    put(8, 0, 2);                         // the substitute name's offset
-    put(10, bytes, 2);                    // and length
-    put(12, bytes + sizeof(wchar_t), 2);  // the print name's offset; its length is 0
-    std::memcpy(data.data() + 16, target.data(), bytes);
-    DWORD got = 0;
-    BOOL done = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(), DWORD(data.size()),
-                                nullptr, 0, &got, nullptr);
-    DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!done) RemoveDirectoryW(at.wstring().c_str());
-    SetLastError(error);
-    return done != 0;
-}
-#endif
 
 // A tree of its own below the temporary directory, with an "outside" directory beside the
 // target that links lead to.
@@ -78,32 +40,7 @@ class Tree : public ::testing::Test {
     // Makes a link at `at` (below the root) leading to `to`; false with the reason when this
     // system may not make one.
     bool Link(const char* at, const fs::path& to, bool toDirectory, std::string* why) const {
-#ifdef _WIN32
-        // A junction for a directory, as any user may make one; a symbolic link for a file,
-        // which needs the privilege or developer mode. The C++ library here makes neither.
-        bool made = toDirectory
-                        ? MakeJunction(root / at, to)
-                        : CreateSymbolicLinkW((root / at).wstring().c_str(), to.wstring().c_str(),
-                                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-        *why = std::system_category().message(int(GetLastError()));
-        // Wine's CreateSymbolicLinkW says it made the link and makes nothing.
-        DWORD attributes = GetFileAttributesW((root / at).wstring().c_str());
-        if (made && (attributes == INVALID_FILE_ATTRIBUTES ||
-                     !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
-            *why = "the link was reported made but is not there";
-            made = false;
-        }
-        return made;
-#else
-        std::error_code error;
-        if (toDirectory) {
-            fs::create_directory_symlink(to, root / at, error);
-        } else {
-            fs::create_symlink(to, root / at, error);
-        }
-        *why = error.message();
-        return !error;
-#endif
+        return test::MakeLink(root / at, to, toDirectory, why);
     }
 
     fs::path root;
@@ -179,7 +116,8 @@ TEST_F(Tree, ALinkIsNeverALevelAndIsReplacedRatherThanWrittenThrough) {
         std::string why;
         const std::string at = std::string("target/") + c.name;
         if (!Link(at.c_str(), c.to, c.toDirectory, &why)) {
-            GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: " << why;
+            GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: "
+                         << why;
         }
         Directory level;
         bool wasMade = false;
@@ -237,7 +175,8 @@ TEST_F(Tree, AWalkTellsWhatEachNameLeadsTo) {
     ASSERT_TRUE(LookUp(Path("target/file"), &looked, &error)) << error;
     EXPECT_EQ(looked.inode, seen["file"].inode);
     EXPECT_FALSE(LookUp(Path("target/none"), &looked, &error));
-    if (!links) GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: " << why;
+    if (!links)
+        GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: " << why;
     EXPECT_TRUE(seen["link-dir"].link);
     EXPECT_EQ(seen["link-dir"].kind, NodeKind::Directory);
     EXPECT_TRUE(seen["link-file"].link);

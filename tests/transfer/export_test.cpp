@@ -1,8 +1,6 @@
 // The export engine: scopes, folder names, the type filter, overwriting, refused names and
 // entries that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "archive/ArchivePath.h"
 #include "archive/EntryStream.h"
 #include "tests/archive/TestUtil.h"
+#include "tests/platform/TestLinks.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
 
@@ -431,7 +430,11 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
         MakeDirs(std::filesystem::path(link).parent_path().string());
         std::string to = c.toDirectory ? outside : outside + "/file";
         if (std::string(c.label).find("dangling") != std::string::npos) to = outside + "/new";
-        ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+        std::string why;
+        if (!MakeLink(link, to, c.toDirectory, &why)) {
+            GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: "
+                         << why;
+        }
 
         ExportEngine engine(archive, observer, Parallel());
         EXPECT_TRUE(engine.Run(ExportScope::Archive, {}, Options(true, c.overwrite)));
@@ -449,9 +452,7 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
             EXPECT_EQ(ReadAll(target + "/mapsold/c.txt"), "in mapsold");
             continue;
         }
-        struct stat st;
-        ASSERT_EQ(lstat(link.c_str(), &st), 0);
-        EXPECT_EQ(S_ISLNK(st.st_mode), !c.overwrite) << "replaced by the file when overwriting";
+        EXPECT_EQ(IsLink(link), !c.overwrite) << "replaced by the file when overwriting";
         EXPECT_TRUE(engine.Failures().empty()) << engine.FailureMessage();
     }
 }
