@@ -24,7 +24,7 @@ inline constexpr char DISK_SEPARATOR = '/';
 
 /// The naming rules of a disk: what names it may safely take, and whether it tells case apart.
 enum class DiskRules {
-    Posix,    // any name but "." and ".."; case tells names apart
+    Posix,    // only what every disk refuses; case tells names apart
     Windows,  // no device names, reserved characters or trailing dot or space; case folded
 };
 /// The rules of the disks of the platform this runs on (on Windows, NTFS as it comes).

@@ -65,7 +65,7 @@ struct ExportStep {
         // Released when the work ends rather than with the step, so its window is freed sooner.
         const std::shared_ptr<const uint8_t> stored = std::move(block);
         platform::OutputFile out;
-        if (!dir->CreateFile(name, replace, &out, &reason)) {
+        if (!dir->NewFile(name, replace, &out, &reason)) {
             if (lease) lease->Get()->Free();
             return;
         }

@@ -37,8 +37,8 @@ class OutputDirectory {
     [[nodiscard]] bool Holds(const std::string& name) const;
     /// Creates the file `name` for writing; with `replace` whatever non-directory stands there is
     /// removed first, else an existing name fails. False with `error` set on failure.
-    [[nodiscard]] bool CreateFile(const std::string& name, bool replace, platform::OutputFile* file,
-                                  std::string* error) const {
+    [[nodiscard]] bool NewFile(const std::string& name, bool replace, platform::OutputFile* file,
+                               std::string* error) const {
         return dir_.NewFile(name, replace, file, error);
     }
     /// Removes the file `name`, as after a failed write; false with `error` set when it stays.
