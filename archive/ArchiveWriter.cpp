@@ -52,7 +52,7 @@ void Relink(std::vector<T*>& order, T** head) {
 
 // Errors only the written side of a copy gives: the disk, not the entry read, is at fault.
 bool WriteSideError(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+    return error == ENOSPC || error == ERRNO_QUOTA || error == EFBIG || error == EROFS;
 }
 
 // An entry's path as messages show it.

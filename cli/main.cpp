@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/HeapPolicy.h"
+#include "platform/HeapPolicy.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "varnex/Version.h"
