@@ -27,6 +27,9 @@ struct NodeInfo {
 [[nodiscard]] bool LookUp(const std::string& path, NodeInfo* info, std::string* error);
 /// True when anything, a dangling link included, stands at `path`.
 [[nodiscard]] bool Exists(const std::string& path);
+/// The path of what `path` names with "." and ".." and links resolved, as the system spells
+/// it; false when it cannot be resolved.
+[[nodiscard]] bool ResolvedPath(const std::string& path, std::string* resolved);
 /// Makes the directory `path` unless a directory stands there (links followed); false with
 /// `error` ("exists and is not a directory" or the system's reason) when neither.
 [[nodiscard]] bool MakeDirectory(const std::string& path, std::string* error);

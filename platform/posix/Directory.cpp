@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace varnex::platform {
@@ -54,6 +56,13 @@ bool LookUp(const std::string& path, NodeInfo* info, std::string* error) {
 bool Exists(const std::string& path) {
     struct stat st;
     return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool ResolvedPath(const std::string& path, std::string* resolved) {
+    char buffer[PATH_MAX];
+    if (!realpath(path.c_str(), buffer)) return false;
+    *resolved = buffer;
+    return true;
 }
 
 bool MakeDirectory(const std::string& path, std::string* error) {

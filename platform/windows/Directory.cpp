@@ -147,6 +147,30 @@ bool Exists(const std::string& path) {
            GetFileAttributesW(AsWide(wide).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool ResolvedPath(const std::string& path, std::string* resolved) {
+    std::u16string wide;
+    std::string error;
+    if (!FullPath(path, &wide, &error)) return false;
+    HANDLE handle = OpenToLook(wide, true);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, final.data(), DWORD(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length);
+        length = GetFinalPathNameByHandleW(handle, final.data(), DWORD(final.size()), 0);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size()) return false;
+    std::u16string spelled(final.begin(), final.begin() + length);
+    // Shown as the user would type it: C:\x rather than \\?\C:\x.
+    if (spelled.rfind(u"\\\\?\\UNC\\", 0) == 0) {
+        spelled.replace(0, 8, u"\\\\");
+    } else if (spelled.rfind(u"\\\\?\\", 0) == 0) {
+        spelled.erase(0, 4);
+    }
+    return Utf8FromUtf16(spelled, resolved);
+}
+
 bool MakeDirectory(const std::string& path, std::string* error) {
     std::u16string wide;
     if (!FullPath(path, &wide, error)) return false;
