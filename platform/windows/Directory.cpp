@@ -9,30 +9,20 @@
 #include <memory>
 #include <string>
 
+#include "platform/File.h"
 #include "platform/Utf16.h"
 #include "platform/windows/WidePath.h"
+#include "platform/windows/Win32Error.h"
 
 namespace varnex::platform {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The reason worded as everywhere else in the program: as POSIX words the same fault.
 std::string ErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (length != 0 && text) {
-        std::u16string wide(text, text + length);
-        while (!wide.empty() && (wide.back() == u'\r' || wide.back() == u'\n' ||
-                                 wide.back() == u'.' || wide.back() == u' ')) {
-            wide.pop_back();
-        }
-        if (!Utf8FromUtf16(wide, &out)) out.clear();
-    }
-    LocalFree(text);
-    return out.empty() ? "system error " + std::to_string(code) : out;
+    errno = ErrnoFromWin32(code);
+    return SystemErrorText();
 }
 
 std::string LastErrorText() {
