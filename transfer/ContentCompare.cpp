@@ -1,6 +1,7 @@
 #include "transfer/ContentCompare.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +11,13 @@
 #include "archive/EntryStream.h"
 #include "archive/File.h"
 #include "archive/StreamInflater.h"
+#include "platform/PerThread.h"
 
 namespace varnex {
 namespace {
+
+// Whole entries and disk files are held in blocks each thread keeps from one compare to the next.
+using Buffers3 = std::array<std::vector<uint8_t>, 3>;
 
 Sameness Fail(std::string* error, std::string reason) {
     *error = std::move(reason);
@@ -163,7 +168,7 @@ Sameness CompareWithDiskFile(const DataRef& data, const std::string& path, std::
     if (size < 0) return Fail(error, SystemErrorText());
     if (uint64_t(size) != data.originalSize) return Sameness::Different;
     if (!IsStreamedEntry(data)) {
-        thread_local std::vector<uint8_t> stored, contents, held;
+        auto& [stored, contents, held] = platform::PerThread<Buffers3, struct DiskTag>();
         held.resize(data.originalSize);
         if (!LoadWhole(data, stored, contents, error)) return Sameness::Failed;
         if (!disk.Read(held.data(), held.size())) return Fail(error, SystemErrorText());
@@ -186,7 +191,7 @@ Sameness CompareEntries(const DataRef& a, const DataRef& b, std::string* error) 
     error->clear();
     if (a.originalSize != b.originalSize) return Sameness::Different;
     if (!IsStreamedEntry(a) && !IsStreamedEntry(b)) {
-        thread_local std::vector<uint8_t> stored, left, right;
+        auto& [stored, left, right] = platform::PerThread<Buffers3, struct EntriesTag>();
         if (!LoadWhole(a, stored, left, error) || !LoadWhole(b, stored, right, error)) {
             return Sameness::Failed;
         }
