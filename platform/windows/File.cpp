@@ -91,24 +91,30 @@ bool WriteAll(HANDLE h, const uint64_t* offset, const char* data, size_t size) {
     return true;
 }
 
+// FILETIME counts 100 ns steps since 1601, too many for int64_t once in nanoseconds: counted
+// from 1970 as POSIX counts them.
 int64_t Nanoseconds(LARGE_INTEGER t) {
-    return int64_t(t.QuadPart) * 100;  // FILETIME counts 100 ns steps
+    constexpr int64_t kFrom1601To1970 = 116'444'736'000'000'000;
+    return (int64_t(t.QuadPart) - kFrom1601To1970) * 100;
 }
 
 // Volume and file index as the handle reports them, with the write and change times: the
-// change time moves with every write and rename, as st_ctim does.
+// change time moves with every write and rename, as st_ctim does. A file deleted while open
+// counts as having lost its name, as a file renamed over on POSIX does.
 bool IdentityOfHandle(HANDLE h, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
     if (!GetFileInformationByHandle(h, &info) ||
-        !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
         return FailFromLastError();
     *identity = {info.dwVolumeSerialNumber,
                  uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
                  uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
                  Nanoseconds(basic.LastWriteTime),
                  Nanoseconds(basic.ChangeTime),
-                 info.nNumberOfLinks};
+                 standard.DeletePending ? 0 : uint64_t(info.nNumberOfLinks)};
     return true;
 }
 
@@ -116,6 +122,49 @@ std::string Utf8(const std::wstring& wide) {
     std::string out;
     if (!platform::Utf8FromUtf16(std::u16string(wide.begin(), wide.end()), &out)) return {};
     return out;
+}
+
+// Not named by mingw-w64's headers for every target version.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// NTFS since Windows 10 1709 replaces a file that is open by a rename with POSIX semantics:
+// its open handles keep the old file, as on POSIX.
+bool ReplaceWithPosixSemantics(const std::wstring& from, const std::wstring& to) {
+    HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // The native call takes the target's NT path: "\??\" where the long form has "\\?\".
+    std::wstring nt = to;
+    if (nt.rfind(L"\\\\?\\", 0) == 0) nt[1] = L'?';
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nt.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->FileNameLength = DWORD(nt.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, nt.data(), info->FileNameLength);
+    const bool renamed =
+        SetFileInformationByHandle(h, kFileRenameInfoEx, info, DWORD(buffer.size())) &&
+        FlushFileBuffers(h);
+    CloseHandle(h);
+    return renamed;
+}
+
+// Elsewhere (older Windows, Wine) an open file may still be renamed and deleted: the old file
+// steps aside under a hidden name, the new one takes its place, and the old one is deleted, to
+// vanish when its last handle closes. A crash between the two renames leaves the old archive
+// beside the target, never lost; a failed second rename puts it back.
+bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    thread_local std::mt19937 generator{std::random_device{}()};
+    const std::wstring aside = to + L".varnex-old-" + std::to_wstring(generator() % 1000000);
+    if (!MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    if (!MoveFileExW(from.c_str(), to.c_str(), kFlags)) {
+        const DWORD error = GetLastError();
+        MoveFileExW(aside.c_str(), to.c_str(), kFlags);
+        SetLastError(error);
+        return false;
+    }
+    DeleteFileW(aside.c_str());  // the new archive is in place whether or not this succeeds
+    return true;
 }
 
 }  // namespace
@@ -410,9 +459,15 @@ bool RenameFile(const std::string& from, const std::string& to) {
     std::wstring wideFrom, wideTo;
     if (!platform::WidePath(from, &wideFrom) || !platform::WidePath(to, &wideTo))
         return FailFromLastError();
-    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
-           FailFromLastError();
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kFlags)) return true;
+    const DWORD error = GetLastError();
+    // A target that other handles hold open (this program's readers of the archive among them)
+    // is not replaced by a plain rename; only those that share deletion let it go at all.
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return FailFromLastError();
+    if (ReplaceWithPosixSemantics(wideFrom, wideTo)) return true;
+    return ReplaceOpenTarget(wideFrom, wideTo) || FailFromLastError();
 }
 
 bool DeletePath(const std::string& path) {

@@ -7,6 +7,9 @@
 namespace varnex::platform {
 namespace {
 
+// Not named by every version of mingw-w64's headers.
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+
 struct Mapping {
     DWORD win32;
     int errnoValue;
@@ -30,7 +33,7 @@ constexpr Mapping kMappings[] = {
     {ERROR_WRITE_PROTECT, EROFS},
     {ERROR_DISK_FULL, ENOSPC},
     {ERROR_HANDLE_DISK_FULL, ENOSPC},
-    {ERROR_DISK_QUOTA_EXCEEDED, ERRNO_QUOTA},
+    {kDiskQuotaExceeded, ERRNO_QUOTA},
     {ERROR_FILE_TOO_LARGE, EFBIG},
     {ERROR_FILE_EXISTS, EEXIST},
     {ERROR_ALREADY_EXISTS, EEXIST},
