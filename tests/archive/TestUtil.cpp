@@ -67,14 +67,15 @@ ScopedEnv::~ScopedEnv() {
 }
 
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);  // UTF-8, not the code page
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    std::ofstream(fs::u8path(path), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), bytes.size());
 }
 
 namespace {
