@@ -1,6 +1,6 @@
 #include "archive/ArchiveLock.h"
 
-#include "archive/File.h"
+#include "platform/File.h"
 
 namespace varnex {
 

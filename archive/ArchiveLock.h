@@ -5,7 +5,7 @@
 // that one instead. An archive that does not exist yet is locked through its directory.
 #include <string>
 
-#include "archive/File.h"
+#include "platform/File.h"
 #include "platform/SaveLock.h"
 
 namespace varnex {

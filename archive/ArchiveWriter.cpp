@@ -52,7 +52,7 @@ void Relink(std::vector<T*>& order, T** head) {
 
 // Errors only the written side of a copy gives: the disk, not the entry read, is at fault.
 bool WriteSideError(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+    return error == ENOSPC || error == ERRNO_QUOTA || error == EFBIG || error == EROFS;
 }
 
 // An entry's path as messages show it.
@@ -362,6 +362,10 @@ class ArchiveWriter {
     }
 
     void Commit() {
+        // The old file as this save's replace left it, for the undo history that may still read
+        // it: where the replace renamed it aside and deleted it (Windows, its target held open)
+        // that moved its change time, which would otherwise read as another program's change.
+        if (a_.source_.IsOpen()) (void)a_.source_.Pin();
         // Bytes the undo history still refers to stay readable: in the new archive when the
         // save copied them, else in the files they lie in.
         bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_, offsets_);

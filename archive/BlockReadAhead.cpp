@@ -4,7 +4,7 @@
 #include <new>
 
 #include "archive/Entries.h"
-#include "archive/File.h"
+#include "platform/File.h"
 
 namespace varnex {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/File.h"
+#include "platform/File.h"
 
 namespace varnex {
 namespace {

@@ -1,8 +1,5 @@
 #include "archive/EntryStream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -11,8 +8,8 @@
 #include "archive/Archive.h"
 #include "archive/DataBuffer.h"
 #include "archive/Entries.h"
-#include "archive/File.h"
 #include "archive/StreamInflater.h"
+#include "platform/File.h"
 
 namespace varnex {
 namespace {
@@ -151,24 +148,27 @@ EntryFault EntryStream::Inflate(const DataRef& file, const Sink& sink) {
     return EntryFault::NONE;
 }
 
-bool WriteFully(int fd, const void* data, size_t size) {
-    if (!FaultInjector::Pass()) return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t put = write(fd, bytes, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = EIO;
-            return false;
-        }
-        bytes += put;
-        size -= size_t(put);
-    }
-    return true;
+bool WriteFully(File& out, const void* data, size_t size) {
+    return out.Write(data, size);
 }
 
-EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize, uint32_t originalSize,
-                            int fd, std::string* detail) {
+bool WriteFully(int fd, const void* data, size_t size) {
+    return WriteToDescriptor(fd, data, size);
+}
+
+namespace {
+
+// What the entry's contents go to: a File, or a descriptor given by a caller that holds one.
+struct Output {
+    File* file;
+    int fd;
+    [[nodiscard]] bool Write(const void* data, size_t size) const {
+        return file ? file->Write(data, size) : WriteToDescriptor(fd, data, size);
+    }
+};
+
+EntryFault WriteStored(const uint8_t* stored, uint32_t storedSize, uint32_t originalSize,
+                       const Output& out, std::string* detail) {
     const uint8_t* data = stored;
     size_t size = storedSize;
     if (storedSize != originalSize) {
@@ -193,34 +193,56 @@ EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize, uint32_t
         }
         data = inflated.data();
     }
-    if (size != 0 && !WriteFully(fd, data, size)) {
+    if (size != 0 && !out.Write(data, size)) {
         *detail = SystemErrorText();
         return EntryFault::WRITE_FAILED;
     }
     return EntryFault::NONE;
 }
 
-EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
+EntryFault WriteHeld(DataBuffer& buffer, uint32_t originalSize, const Output& out,
+                     std::string* detail) {
     EntryFault fault = EntryFault::NONE;
     if (buffer.IsCompressed() && buffer.GetOriginalSize() != originalSize) {
         fault = EntryFault::SIZE_MISMATCH;
         *detail = WrongSize(buffer.GetOriginalSize(), originalSize);
     } else if (!buffer.IsEmpty()) {
-        fault = WriteStoredEntry(buffer.GetData(), buffer.GetSize(), buffer.GetOriginalSize(), fd,
-                                 detail);
+        fault =
+            WriteStored(buffer.GetData(), buffer.GetSize(), buffer.GetOriginalSize(), out, detail);
     }
     buffer.Free();
     return fault;
 }
 
+}  // namespace
+
+EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize, uint32_t originalSize,
+                            File& out, std::string* detail) {
+    return WriteStored(stored, storedSize, originalSize, Output{&out, -1}, detail);
+}
+
+EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize, uint32_t originalSize,
+                            int fd, std::string* detail) {
+    return WriteStored(stored, storedSize, originalSize, Output{nullptr, fd}, detail);
+}
+
+EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, File& out,
+                          std::string* detail) {
+    return WriteHeld(buffer, originalSize, Output{&out, -1}, detail);
+}
+
+EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd, std::string* detail) {
+    return WriteHeld(buffer, originalSize, Output{nullptr, fd}, detail);
+}
+
 namespace {
 
-EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, int fd, std::string* detail) {
+EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, File& out, std::string* detail) {
     if (IsStreamedEntry(file) || file.StoredSize() == 0) {
         EntryStream stream;
         std::string writeError;
         EntryFault fault = stream.Pump(file.Data(), [&](const uint8_t* data, size_t size) {
-            if (WriteFully(fd, data, size)) return true;
+            if (out.Write(data, size)) return true;
             writeError = SystemErrorText();
             return false;
         });
@@ -234,7 +256,7 @@ EntryFault WriteEntryTo(Archive& archive, const FileEntry& file, int fd, std::st
     }
     EntryFault fault = EntryFault::READ_FAILED;
     if (archive.ReadEntry(&file, buffer)) {
-        fault = WriteHeldEntry(*buffer, file.OriginalSize(), fd, detail);
+        fault = WriteHeldEntry(*buffer, file.OriginalSize(), out, detail);
     } else {
         *detail = "cannot be read: " + archive.LastError();
     }
@@ -248,23 +270,19 @@ bool WriteEntryToDiskFile(Archive& archive, const FileEntry& file, const std::st
                           unsigned mode, std::string* error) {
     // Removing first and then creating exclusively means a link put there is never written
     // through, even one that appears between the two calls.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        *error = path + ": " + SystemErrorText();
-        return false;
-    }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
+    File out;
+    if (!DeletePath(path) || !out.CreateNew(path, mode)) {
         *error = path + ": " + SystemErrorText();
         return false;
     }
     std::string detail;
-    EntryFault fault = WriteEntryTo(archive, file, fd, &detail);
-    if (close(fd) != 0 && fault == EntryFault::NONE) {
+    EntryFault fault = WriteEntryTo(archive, file, out, &detail);
+    if (!out.Close() && fault == EntryFault::NONE) {
         fault = EntryFault::WRITE_FAILED;
         detail = SystemErrorText();
     }
     if (fault == EntryFault::NONE) return true;
-    unlink(path.c_str());
+    (void)DeletePath(path);
     *error = detail;
     return false;
 }

@@ -16,6 +16,7 @@ namespace varnex {
 
 class Archive;
 class DataBuffer;
+class File;
 class StreamInflater;
 
 /// Entries with more stored or original bytes than this are streamed rather than held whole.
@@ -75,15 +76,22 @@ class EntryStream {
     std::string detail_;
 };
 
-/// Writes all `size` bytes to the descriptor `fd` at its position; false with errno set.
-[[nodiscard]] bool WriteFully(int fd, const void* data, size_t size);
+/// Writes all `size` bytes to `out` at its position; false with errno set.
+[[nodiscard]] bool WriteFully(File& out, const void* data, size_t size);
 
-/// Writes the stored bytes held in `buffer` to `fd`, inflated first when compressed; the result
+/// Writes the stored bytes held in `buffer` to `out`, inflated first when compressed; the result
 /// must come to `originalSize` bytes. The buffer is left empty; `detail` says why on failure.
+[[nodiscard]] EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, File& out,
+                                        std::string* detail);
+/// Writes an entry's stored block of `storedSize` bytes to `out`, inflated first when it is
+/// compressed (its size differs from `originalSize`); `detail` says why on failure.
+[[nodiscard]] EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize,
+                                          uint32_t originalSize, File& out, std::string* detail);
+
+// The same for a caller still given a C library descriptor rather than a File.
+[[nodiscard]] bool WriteFully(int fd, const void* data, size_t size);
 [[nodiscard]] EntryFault WriteHeldEntry(DataBuffer& buffer, uint32_t originalSize, int fd,
                                         std::string* detail);
-/// Writes an entry's stored block of `storedSize` bytes to `fd`, inflated first when it is
-/// compressed (its size differs from `originalSize`); `detail` says why on failure.
 [[nodiscard]] EntryFault WriteStoredEntry(const uint8_t* stored, uint32_t storedSize,
                                           uint32_t originalSize, int fd, std::string* detail);
 

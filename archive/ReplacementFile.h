@@ -6,7 +6,7 @@
 // remove before the process ends by them; only kill -9 can leave that one behind.
 #include <string>
 
-#include "archive/File.h"
+#include "platform/File.h"
 
 namespace varnex {
 

@@ -1,7 +1,5 @@
 // varnex-cli cat: writes the contents of archive files to standard output, one after another,
 // streamed so that an entry of any size needs little memory.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
@@ -10,9 +8,9 @@
 #include "archive/Archive.h"
 #include "archive/ArchivePath.h"
 #include "archive/EntryStream.h"
-#include "archive/File.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "platform/File.h"
 
 namespace varnex::cli {
 namespace {
@@ -40,7 +38,7 @@ int RunCat(const CatArgs& args) {
     EntryStream stream;
     bool outputFailed = false;
     const EntryStream::Sink sink = [&outputFailed](const uint8_t* data, size_t size) {
-        outputFailed = !WriteFully(STDOUT_FILENO, data, size);
+        outputFailed = !WriteStandardOutput(data, size);
         return !outputFailed;
     };
     int code = EXIT_DONE;

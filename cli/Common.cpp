@@ -7,7 +7,7 @@
 #include "archive/ArchivePath.h"
 #include "archive/Codepage.h"
 #include "archive/Entries.h"
-#include "archive/File.h"
+#include "platform/File.h"
 #include "archive/NameRules.h"
 #include "cli/Commands.h"
 #include "transfer/TransferSummary.h"

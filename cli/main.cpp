@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/HeapPolicy.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "platform/Arguments.h"
+#include "platform/HeapPolicy.h"
 #include "varnex/Version.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool CheckVerb(CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace varnex::cli;
+    varnex::platform::Utf8Arguments(&argc, &argv);
     varnex::KeepFreedMemoryForReuse();
     varnex::BackHeapWithLargePages();
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");

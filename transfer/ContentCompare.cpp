@@ -1,11 +1,7 @@
 #include "transfer/ContentCompare.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +11,13 @@
 #include "archive/EntryStream.h"
 #include "archive/File.h"
 #include "archive/StreamInflater.h"
+#include "platform/PerThread.h"
 
 namespace varnex {
 namespace {
+
+// Whole entries and disk files are held in blocks each thread keeps from one compare to the next.
+using Buffers3 = std::array<std::vector<uint8_t>, 3>;
 
 Sameness Fail(std::string* error, std::string reason) {
     *error = std::move(reason);
@@ -61,20 +61,19 @@ bool LoadWhole(const DataRef& data, std::vector<uint8_t>& stored, std::vector<ui
     return true;
 }
 
-// Reads exactly `size` bytes from `fd`; false with errno set, or EIO when the file ends early.
-bool ReadFully(int fd, uint8_t* out, size_t size) {
-    while (size > 0) {
-        ssize_t got = read(fd, out, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got == 0) errno = EIO;
-            return false;
-        }
-        out += got;
-        size -= size_t(got);
+// A disk file read from its start onwards.
+struct DiskReader {
+    File file;
+    uint64_t done = 0;
+
+    // Reads exactly the next `size` bytes; false with the system's error (EIO when the file ends
+    // early).
+    bool Read(uint8_t* out, size_t size) {
+        if (!file.ReadExactAt(done, out, size)) return false;
+        done += size;
+        return true;
     }
-    return true;
-}
+};
 
 // An entry's contents pulled a piece at a time, for comparing it with another entry's pumped
 // contents.
@@ -158,49 +157,41 @@ Sameness PumpAgainst(const DataRef& data, Match same, std::string* error) {
 
 Sameness CompareWithDiskFile(const DataRef& data, const std::string& path, std::string* error) {
     error->clear();
-    // Not blocking: a pipe put in the file's place since the listing must not hang the run.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(error, SystemErrorText());
-    struct stat st;
-    Sameness result = Sameness::Same;
-    if (fstat(fd, &st) != 0) {
-        result = Fail(error, SystemErrorText());
-    } else if (!S_ISREG(st.st_mode)) {
-        result = Fail(error, "not a regular file");
-    } else if (uint64_t(st.st_size) != data.originalSize) {
-        result = Sameness::Different;
-    } else if (!IsStreamedEntry(data)) {
-        thread_local std::vector<uint8_t> stored, contents, disk;
-        disk.resize(data.originalSize);
-        if (!LoadWhole(data, stored, contents, error)) {
-            result = Sameness::Failed;
-        } else if (!ReadFully(fd, disk.data(), disk.size())) {
-            result = Fail(error, SystemErrorText());
-        } else if (std::memcmp(disk.data(), contents.data(), disk.size()) != 0) {
-            result = Sameness::Different;
-        }
-    } else {
-        std::vector<uint8_t> disk;
-        result = PumpAgainst(
-            data,
-            [&](const uint8_t* data, size_t size) {
-                disk.resize(size);
-                if (ReadFully(fd, disk.data(), size))
-                    return std::memcmp(data, disk.data(), size) == 0;
-                *error = SystemErrorText();
-                return true;
-            },
-            error);
+    // Refused at once rather than read: a pipe put in the file's place since the listing must not
+    // hang the run.
+    DiskReader disk;
+    bool notRegular = false;
+    if (!disk.file.OpenRegular(path, &notRegular)) {
+        return Fail(error, notRegular ? "not a regular file" : SystemErrorText());
     }
-    close(fd);
-    return result;
+    long long size = disk.file.Size();
+    if (size < 0) return Fail(error, SystemErrorText());
+    if (uint64_t(size) != data.originalSize) return Sameness::Different;
+    if (!IsStreamedEntry(data)) {
+        auto& [stored, contents, held] = platform::PerThread<Buffers3, struct DiskTag>();
+        held.resize(data.originalSize);
+        if (!LoadWhole(data, stored, contents, error)) return Sameness::Failed;
+        if (!disk.Read(held.data(), held.size())) return Fail(error, SystemErrorText());
+        bool same = std::memcmp(held.data(), contents.data(), held.size()) == 0;
+        return same ? Sameness::Same : Sameness::Different;
+    }
+    std::vector<uint8_t> piece;
+    return PumpAgainst(
+        data,
+        [&](const uint8_t* bytes, size_t count) {
+            piece.resize(count);
+            if (disk.Read(piece.data(), count)) return std::memcmp(bytes, piece.data(), count) == 0;
+            *error = SystemErrorText();
+            return true;
+        },
+        error);
 }
 
 Sameness CompareEntries(const DataRef& a, const DataRef& b, std::string* error) {
     error->clear();
     if (a.originalSize != b.originalSize) return Sameness::Different;
     if (!IsStreamedEntry(a) && !IsStreamedEntry(b)) {
-        thread_local std::vector<uint8_t> stored, left, right;
+        auto& [stored, left, right] = platform::PerThread<Buffers3, struct EntriesTag>();
         if (!LoadWhole(a, stored, left, error) || !LoadWhole(b, stored, right, error)) {
             return Sameness::Failed;
         }

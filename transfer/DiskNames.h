@@ -8,8 +8,42 @@
 
 namespace varnex {
 
-/// The separator of disk paths on this platform.
+/// The separator of disk paths this program writes; Windows takes it as well as its own '\\'.
 inline constexpr char DISK_SEPARATOR = '/';
+/// True for a separator of disk paths on this platform.
+[[nodiscard]] constexpr bool IsDiskSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+/// The length of the part of `path` that names where paths start and is never made: a drive
+/// (`C:\`), a share (`\\server\share\`), a long-path prefix on Windows; 0 elsewhere.
+[[nodiscard]] size_t DiskRootLength(std::string_view path);
+
+/// The naming rules of a disk: what names it may safely take, and whether it tells case apart.
+enum class DiskRules {
+    Posix,    // only what every disk refuses; case tells names apart
+    Windows,  // no device names, reserved characters or trailing dot or space; case folded
+};
+/// The rules of the disks of the platform this runs on (on Windows, NTFS as it comes).
+#ifdef _WIN32
+inline constexpr DiskRules HOST_DISK_RULES = DiskRules::Windows;
+#else
+inline constexpr DiskRules HOST_DISK_RULES = DiskRules::Posix;
+#endif
+
+/// Why the archive file name `name` (Windows-1252) cannot be written to a disk of `rules`
+/// safely, or none: what no disk takes (empty, too long, a separator, ':', "." or ".."), and
+/// under Windows' rules a device name (CON, NUL.txt, COM1...), a reserved character or a
+/// trailing dot or space, which Windows would take as another file, a device or a stream.
+[[nodiscard]] const char* CheckDiskFileName(std::string_view name, DiskRules rules);
+/// The same for each level of a folder path ('\' or '/' between levels).
+[[nodiscard]] const char* CheckDiskFolderPath(std::string_view path, DiskRules rules);
+/// The key under which a disk of `rules` takes a UTF-8 path as one file: the path itself where
+/// case tells names apart, else with the cased letters Windows-1252 can spell folded to small.
+[[nodiscard]] std::string DiskPathKey(std::string_view path, DiskRules rules);
 
 /// The disk spelling of an archive name: UTF-8, with the platform separator between levels.
 [[nodiscard]] std::string DiskNameOf(std::string_view archiveName);

@@ -1,7 +1,5 @@
 #include "transfer/ExportEngine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -26,7 +24,7 @@ namespace {
 constexpr size_t kListedFailures = 20;
 
 std::string WithSeparator(const std::string& dir) {
-    return dir.empty() || dir.back() == DISK_SEPARATOR ? dir : dir + DISK_SEPARATOR;
+    return dir.empty() || IsDiskSeparator(dir.back()) ? dir : dir + DISK_SEPARATOR;
 }
 
 // The type filter as typed: ".txt" means "txt", since an extension never holds a dot.
@@ -35,12 +33,12 @@ std::string FilterOf(const std::string& fileType) {
 }
 
 // Why a file cannot be written under its own name (and its folder's, when used), or none.
-std::string RefusedReason(const FileEntry* file, const FolderEntry* folder) {
-    if (const char* reason = CheckFileName(file->CName())) {
+std::string RefusedReason(const FileEntry* file, const FolderEntry* folder, DiskRules rules) {
+    if (const char* reason = CheckDiskFileName(file->CName(), rules)) {
         return std::string("the name cannot be used on disk: ") + reason;
     }
     if (folder) {
-        if (const char* reason = CheckFolderPath(folder->CName())) {
+        if (const char* reason = CheckDiskFolderPath(folder->CName(), rules)) {
             return std::string("the folder name cannot be used on disk: ") + reason;
         }
     }
@@ -57,6 +55,7 @@ struct ExportStep {
     std::shared_ptr<OutputDirectory> dir;
     std::string name;  // in dir
     std::string diskPath;
+    std::string claimKey;  // the path as the disk takes it: entries of one key share a file
     bool replace = false;
     bool replacesOld = false;  // something stood at the path before the run
     std::string reason;        // empty when the file was written
@@ -65,12 +64,13 @@ struct ExportStep {
     void Work(uint32_t originalSize) {
         // Released when the work ends rather than with the step, so its window is freed sooner.
         const std::shared_ptr<const uint8_t> stored = std::move(block);
-        int fd = dir->CreateFile(name, replace, &reason);
-        if (fd < 0) {
+        platform::OutputFile out;
+        if (!dir->NewFile(name, replace, &out, &reason)) {
             if (lease) lease->Get()->Free();
             return;
         }
         EntryFault fault = EntryFault::WRITE_FAILED;
+        const int fd = out.Descriptor();
         try {
             fault = stored  ? WriteStoredEntry(stored.get(), file->StoredSize(), originalSize, fd,
                                                &reason)
@@ -78,13 +78,15 @@ struct ExportStep {
                             : Stream(fd);
         } catch (...) {
             // Its finish reports what was thrown; never a cut-short file or an open handle.
-            close(fd);
+            std::string ignored;
+            out.Close(&ignored);
             RemoveCutShort();
             throw;
         }
-        if (close(fd) != 0 && fault == EntryFault::NONE) {
+        std::string closeError;
+        if (!out.Close(&closeError) && fault == EntryFault::NONE) {
             fault = EntryFault::WRITE_FAILED;
-            reason = SystemErrorText();
+            reason = closeError;
         }
         if (fault != EntryFault::NONE) RemoveCutShort();
     }
@@ -154,7 +156,10 @@ class ExportRun {
 
     /// Creates the directory of a folder's name; true when it exists or is not wanted.
     bool MakeFolderDirectory(const FolderEntry* folder, std::string* detail) {
-        if (!options_.useFolderNames || !folder || CheckFolderPath(folder->CName())) return true;
+        if (!options_.useFolderNames || !folder ||
+            CheckDiskFolderPath(folder->CName(), options_.diskRules)) {
+            return true;
+        }
         return tree_.Directory(DiskNameOf(folder->CName()), detail) != nullptr;
     }
 
@@ -174,12 +179,13 @@ class ExportRun {
             return PassOver(file, action, ExportPassReason::OtherType, "not of type " + typed_);
         }
         if (!options_.useFolderNames) folder = nullptr;
-        std::string refused = RefusedReason(file, folder);
+        std::string refused = RefusedReason(file, folder, options_.diskRules);
         if (!refused.empty()) return Failure(file, action, {}, refused);
         std::string relative = folder ? DiskNameOf(folder->CName()) : std::string();
         std::string name = DiskNameOf(file->CName());
         std::string path = target_ + (folder ? relative + DISK_SEPARATOR : std::string()) + name;
-        if (WrittenByThisRun(path)) {
+        std::string key = DiskPathKey(path, options_.diskRules);
+        if (WrittenByThisRun(key)) {
             return Failure(file, action, path, REASON_WRITTEN_BY_THIS_EXPORT);
         }
         std::string detail;
@@ -194,6 +200,7 @@ class ExportRun {
         step->dir = std::move(dir);
         step->name = std::move(name);
         step->diskPath = std::move(path);
+        step->claimKey = std::move(key);
         step->replace = options_.overwriteExisting;
         step->replacesOld = exists;
         return Schedule(file, action, std::move(step));
@@ -217,10 +224,10 @@ class ExportRun {
     }
 
     // Of entries sharing an output path (flat output), the first one written stays: the later
-    // ones wait for it and are not written once it was. Paths compare as the disk spells them,
-    // byte for byte, as the existence check of a path does.
-    bool WrittenByThisRun(const std::string& path) {
-        auto it = claims_.find(path);
+    // ones wait for it and are not written once it was. Paths compare as the disk takes them:
+    // byte for byte, or without regard to case on a disk that folds it.
+    bool WrittenByThisRun(const std::string& key) {
+        auto it = claims_.find(key);
         if (it == claims_.end()) return false;
         pipeline_.WaitFor(it->second.ticket);
         return it->second.written;
@@ -265,7 +272,7 @@ class ExportRun {
         }
         uint32_t originalSize = file->OriginalSize();
         uint64_t ticket = pipeline_.NextTicket();
-        claims_[step->diskPath] = {ticket, false};
+        claims_[step->claimKey] = {ticket, false};
         Submit(
             action, bytes, [step, originalSize] { step->Work(originalSize); },
             [this, step, file, bytes, ticket](const std::string& thrown) {
@@ -275,7 +282,7 @@ class ExportRun {
                 if (step->reason.empty()) {
                     ++report_.stats.written;
                     if (step->replacesOld) ++report_.stats.replaced;
-                    auto claim = claims_.find(step->diskPath);
+                    auto claim = claims_.find(step->claimKey);
                     if (claim != claims_.end() && claim->second.ticket == ticket) {
                         claim->second.written = true;
                     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "transfer/DiskNames.h"
 #include "transfer/TransferObserver.h"
 #include "transfer/TransferSummary.h"
 
@@ -30,6 +31,7 @@ struct ExportOptions {
     bool useFolderNames = false;
     bool overwriteExisting = false;
     std::string fileType;  // UTF-8 extension without the dot; empty exports every file
+    DiskRules diskRules = HOST_DISK_RULES;  // the names the target's disk takes, and their case
 };
 
 /// What the views know: the selected folder, the selected tree path and the chosen file rows.

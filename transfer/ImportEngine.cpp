@@ -1,13 +1,12 @@
 #include "transfer/ImportEngine.h"
 
-#include <climits>
-#include <cstdlib>
 #include <deque>
 #include <unordered_map>
 
 #include "archive/Codepage.h"
 #include "archive/EditHistory.h"
 #include "archive/NameRules.h"
+#include "platform/Directory.h"
 #include "transfer/BufferPool.h"
 #include "transfer/CompressedData.h"
 #include "transfer/DiskNames.h"
@@ -91,8 +90,8 @@ std::string NormalizeSource(const std::string& source) {
     std::string path = TrimTrailingSeparators(source);
     std::string last = LastComponent(path);
     if (last == "." || last == "..") {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved)) path = resolved;
+        std::string resolved;
+        if (platform::ResolvedPath(path, &resolved)) path = resolved;
     }
     return path;
 }

@@ -1,43 +1,10 @@
 #include "transfer/OutputTree.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
-#include <cerrno>
-#include <cstring>
-
-#include "archive/File.h"
 #include "transfer/DiskNames.h"
 
 namespace varnex {
-namespace {
-
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool IsLinkAt(int dirFd, const char* name) {
-    struct stat st;
-    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-}
-
-// Opens the level `name` below `dirFd`, making it when it is missing (`made` tells); -1 with
-// errno set. In a directory this run made (`parentMade`) the level is missing unless the run made
-// it (`known`), so making it comes first, saving a failed look-up for each new directory.
-int OpenLevel(int dirFd, const char* name, bool parentMade, bool known, bool* made) {
-    *made = false;
-    if (!parentMade || known) {
-        int fd = openat(dirFd, name, kDirectoryFlags);
-        if (fd >= 0 || errno != ENOENT) return fd;
-    }
-    if (mkdirat(dirFd, name, 0777) == 0) {
-        *made = true;
-    } else if (errno != EEXIST) {
-        return -1;
-    }
-    return openat(dirFd, name, kDirectoryFlags);
-}
-
-}  // namespace
 
 bool MakeTargetDirectory(const std::string& path, std::string* error) {
     std::string target = TrimTrailingSeparators(path);
@@ -45,59 +12,32 @@ bool MakeTargetDirectory(const std::string& path, std::string* error) {
         *error = "no target directory given";
         return false;
     }
-    // The first level that is not a directory afterwards is the cause of the failure.
-    for (size_t i = 1; i <= target.size(); ++i) {
-        if (i < target.size() && target[i] != DISK_SEPARATOR) continue;
+    // The first level that is not a directory afterwards is the cause of the failure. Where paths
+    // start (a drive or a share) is never made.
+    for (size_t i = std::max<size_t>(DiskRootLength(target), 1); i <= target.size(); ++i) {
+        if (i < target.size() && !IsDiskSeparator(target[i])) continue;
         std::string level = target.substr(0, i);
-        if (mkdir(level.c_str(), 0777) == 0) continue;
-        int cause = errno;
-        struct stat st;
-        if (stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        errno = cause;
-        *error =
-            level + ": " +
-            (cause == EEXIST ? std::string("exists and is not a directory") : SystemErrorText());
+        std::string cause;
+        if (platform::MakeDirectory(level, &cause)) continue;
+        *error = level + ": " + cause;
         return false;
     }
     return true;
 }
 
-OutputDirectory::~OutputDirectory() {
-    close(fd_);
-}
-
 bool OutputDirectory::Holds(const std::string& name) const {
-    if (made_) return false;
-    struct stat st;
-    return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-int OutputDirectory::CreateFile(const std::string& name, bool replace, std::string* error) const {
-    // Removing and then creating exclusively replaces a link or a file linked elsewhere instead
-    // of writing through it.
-    if (replace && unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
-        *error = errno == EISDIR ? "a directory of that name exists" : SystemErrorText();
-        return -1;
-    }
-    int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) *error = errno == EEXIST ? "exists already" : SystemErrorText();
-    return fd;
-}
-
-bool OutputDirectory::Remove(const std::string& name, std::string* error) const {
-    if (unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-    *error = SystemErrorText();
-    return false;
+    return !made_ && dir_.Holds(name);
 }
 
 bool OutputTree::Open(const std::string& target, std::string* error) {
     target_ = TrimTrailingSeparators(target);
-    int fd = open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = target_ + ": " + SystemErrorText();
+    auto root = std::make_shared<OutputDirectory>();
+    std::string cause;
+    if (!root->Handle().Open(target_, &cause)) {
+        *error = target_ + ": " + cause;
         return false;
     }
-    root_ = std::make_shared<OutputDirectory>(fd);
+    root_ = std::move(root);
     lastRelative_.clear();
     chain_.clear();
     made_.clear();
@@ -120,20 +60,22 @@ std::shared_ptr<OutputDirectory> OutputTree::Directory(const std::string& relati
         std::string path = relative.substr(0, end);
         const bool known = made_.count(path) != 0;
         bool made = false;
-        int fd = OpenLevel(dir->Descriptor(), level.c_str(), dir->Made(), known, &made);
-        if (fd < 0) {
-            std::string cause = SystemErrorText();
-            if (IsLinkAt(dir->Descriptor(), level.c_str())) {
-                cause = "a symbolic link stands there and is not followed";
-            }
+        // In a directory this run made the level is missing unless the run made it, so making
+        // it comes first.
+        auto next = std::make_shared<OutputDirectory>(known);
+        std::string cause;
+        if (!next->Handle().OpenLevel(dir->Handle(), level, dir->Made() && !known, &made, &cause)) {
             *error = JoinDiskPath(target_, relative.substr(0, end)) + ": " + cause;
             lastRelative_.clear();
             chain_.clear();
             return nullptr;
         }
         // A directory this run made stays its own, also when it is opened again later.
-        if (made) made_.insert(path);
-        dir = std::make_shared<OutputDirectory>(fd, made || known);
+        if (made) {
+            made_.insert(path);
+            next->NoteMade();
+        }
+        dir = std::move(next);
         chain_.push_back({end, dir});
         start = end + 1;
     }

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/Directory.h"
+
 namespace varnex {
 
 /// Creates each level of the target directory `path` in turn, through links (the target is the
@@ -19,26 +21,33 @@ namespace varnex {
 class OutputDirectory {
   public:
     /// `made`: this run created the directory, so it holds only what the run puts there.
-    explicit OutputDirectory(int fd, bool made = false) : fd_(fd), made_(made) {}
-    ~OutputDirectory();
+    explicit OutputDirectory(bool made = false) : made_(made) {}
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;
 
-    /// The directory's descriptor.
-    [[nodiscard]] int Descriptor() const { return fd_; }
+    /// The open directory.
+    [[nodiscard]] platform::Directory& Handle() { return dir_; }
+    [[nodiscard]] const platform::Directory& Handle() const { return dir_; }
     /// True when this run created the directory.
     [[nodiscard]] bool Made() const { return made_; }
+    /// Notes that this run created the directory, once it is open.
+    void NoteMade() { made_ = true; }
     /// True when anything, a link included, stands at `name` in this directory; in one this run
     /// made, always false: what the run wrote there its caller knows without asking the disk.
     [[nodiscard]] bool Holds(const std::string& name) const;
     /// Creates the file `name` for writing; with `replace` whatever non-directory stands there is
-    /// removed first, else an existing name fails. -1 with `error` set on failure.
-    [[nodiscard]] int CreateFile(const std::string& name, bool replace, std::string* error) const;
+    /// removed first, else an existing name fails. False with `error` set on failure.
+    [[nodiscard]] bool NewFile(const std::string& name, bool replace, platform::OutputFile* file,
+                               std::string* error) const {
+        return dir_.NewFile(name, replace, file, error);
+    }
     /// Removes the file `name`, as after a failed write; false with `error` set when it stays.
-    [[nodiscard]] bool Remove(const std::string& name, std::string* error) const;
+    [[nodiscard]] bool Remove(const std::string& name, std::string* error) const {
+        return dir_.Remove(name, error);
+    }
 
   private:
-    int fd_;
+    platform::Directory dir_;
     bool made_;
 };
 

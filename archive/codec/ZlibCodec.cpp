@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "archive/Codec.h"
+#include "platform/PerThread.h"
 
 namespace varnex {
 namespace {
@@ -32,7 +33,7 @@ struct Compressors {
 };
 
 z_stream* CompressorFor(int level) {
-    thread_local Compressors cache;
+    Compressors& cache = platform::PerThread<Compressors, Compressors>();
     std::unique_ptr<z_stream>& z = cache.byLevel[size_t(level)];
     if (!z) {
         auto fresh = std::make_unique<z_stream>();
@@ -83,7 +84,7 @@ CompressResult CompressWhole(int level, const uint8_t* in, size_t inSize, uint8_
 
 InflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t room,
                            size_t* produced) {
-    thread_local Decompressor cache;
+    Decompressor& cache = platform::PerThread<Decompressor, Decompressor>();
     if (!cache.ready) return InflateResult::NO_MEMORY;
     z_stream& z = cache.z;
     if (inflateReset(&z) != Z_OK) return InflateResult::NO_MEMORY;

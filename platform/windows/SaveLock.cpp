@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/windows/WidePath.h"
+#include "platform/windows/Win32Error.h"
 
 namespace varnex::platform {
 namespace {
@@ -36,11 +37,15 @@ void LockHandle::Close() {
 LockHandle::Opened LockHandle::OpenFile(const std::string& path) {
     Close();
     std::wstring wide;
-    if (!WidePath(path, &wide)) return Opened::FAILED;
+    if (!WidePath(path, &wide)) {
+        FailFromLastError();
+        return Opened::FAILED;
+    }
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
+        FailFromLastError();  // errno names the reason, as on POSIX
         bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return missing ? Opened::MISSING : Opened::FAILED;
     }
@@ -62,10 +67,10 @@ LockHandle::Opened LockHandle::OpenFile(const std::string& path) {
 bool LockHandle::OpenCreation(const std::string& path) {
     Close();
     std::wstring wide;
-    if (!WidePath(path + ".varnex-lock", &wide)) return false;
+    if (!WidePath(path + ".varnex-lock", &wide)) return FailFromLastError();
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SHARE_ALL, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return FailFromLastError();
     handle_ = AsValue(h);
     return true;
 }
@@ -74,14 +79,19 @@ LockHandle::Outcome LockHandle::Lock(int waitMs) {
     HANDLE h = AsHandle(handle_);
     OVERLAPPED at{};
     if (waitMs < 0) {
-        return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at) ? Outcome::LOCKED
-                                                                                  : Outcome::FAILED;
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at))
+            return Outcome::LOCKED;
+        FailFromLastError();
+        return Outcome::FAILED;
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
         if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) return Outcome::LOCKED;
-        if (GetLastError() != ERROR_LOCK_VIOLATION) return Outcome::FAILED;
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            FailFromLastError();
+            return Outcome::FAILED;
+        }
         if (std::chrono::steady_clock::now() >= until) return Outcome::BUSY;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -1,15 +1,14 @@
 #include "tests/archive/TestUtil.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -21,91 +20,123 @@
 
 namespace varnex::test {
 
+namespace fs = std::filesystem;
+
+// Made with the mode 0700 that mkdtemp gives, so that tests of permissions start from it.
 TempDir::TempDir() {
-    std::string pattern = TempDirectory() + "/varnex-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::string candidate = TempDirectory() + "/varnex-test-" + std::to_string(random());
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) path_ = candidate;
+    }
+    if (!path_.empty()) fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
 }
 
+// Links inside are removed, never followed.
 TempDir::~TempDir() {
     if (path_.empty()) return;
-    nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    std::error_code error;
+    fs::remove_all(path_, error);
 }
+
+namespace {
+
+void SetEnv(const std::string& name, const std::string* value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value->c_str() : "");  // "" removes it
+#else
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
+
+}  // namespace
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
+    SetEnv(name_, &value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (had_)
-        setenv(name_.c_str(), old_.c_str(), 1);
-    else
-        unsetenv(name_.c_str());
+    SetEnv(name_, had_ ? &old_ : nullptr);
 }
 
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);  // UTF-8, not the code page
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    std::ofstream(fs::u8path(path), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), bytes.size());
 }
 
 namespace {
 
-int64_t ChangeTime(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+FileIdentity IdentityAt(const std::string& path) {
+    FileIdentity identity;
+    EXPECT_TRUE(IdentifyPath(path, &identity)) << path;
+    return identity;
 }
 
 }  // namespace
 
 void RewriteInPlace(const std::string& path, const std::string& bytes, bool keepTimes) {
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0) << path;
-    const int64_t changed = ChangeTime(path);
+    const FileIdentity before = IdentityAt(path);
+    const auto modified = fs::last_write_time(path);
     do {
-        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-        ASSERT_GE(fd, 0) << path;
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        ASSERT_EQ(close(fd), 0);
-        if (keepTimes) {
-            const struct timespec times[2] = {before.st_atim, before.st_mtim};
-            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-        }
-        if (ChangeTime(path) == changed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (ChangeTime(path) == changed);
-    struct stat after {};
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        ASSERT_TRUE(out.write(bytes.data(), std::streamsize(bytes.size())).flush()) << path;
+        out.close();
+        if (keepTimes) fs::last_write_time(path, modified);
+        if (IdentityAt(path).changedNs == before.changedNs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (IdentityAt(path).changedNs == before.changedNs);
+    ASSERT_EQ(IdentityAt(path).inode, before.inode);
 }
 
 bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+}
+
+bool UnderWine() {
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
 }
 
 std::vector<std::string> ListDir(const std::string& dir) {
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string MakeSaved(const std::string& path) {
+    Archive a;
+    AddFile(a, a.InsertFolder("maps"), "a.txt", std::string(3000, 'a'), 6);
+    AddFile(a, nullptr, "b.bin", NoiseBytes(5000, 1));
+    EXPECT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
+    return ReadAll(path);
 }
 
 std::string U32(uint32_t v) {

@@ -45,6 +45,13 @@ void WriteAll(const std::string& path, const std::string& bytes);
 void RewriteInPlace(const std::string& path, const std::string& bytes, bool keepTimes);
 /// True when the path exists.
 [[nodiscard]] bool Exists(const std::string& path);
+/// Makes a symbolic link at `link` that leads to `target`; false where the system lets none be
+/// made (Windows without the privilege or developer mode).
+[[nodiscard]] bool MakeSymlink(const std::string& target, const std::string& link);
+/// Why a test of links did not run where MakeSymlink fails.
+inline constexpr const char* kNoSymlinks = "this system lets no symbolic link be made here";
+/// True when the tests run under Wine, which differs from Windows where a test says so.
+[[nodiscard]] bool UnderWine();
 /// Names in a directory, sorted.
 [[nodiscard]] std::vector<std::string> ListDir(const std::string& dir);
 
@@ -68,6 +75,9 @@ class RawArchive {
     std::string image_;
 };
 
+/// Saves an archive of a few files (one in a folder, one that does not compress) at `path`;
+/// returns its bytes.
+std::string MakeSaved(const std::string& path);
 /// Little-endian bytes of a number.
 [[nodiscard]] std::string U32(uint32_t v);
 /// Inserts a file with `content`, compressed at `level` (none: stored plain).

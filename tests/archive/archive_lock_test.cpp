@@ -2,7 +2,9 @@
 // a missing archive's creation is locked as well. Locks taken through separate descriptors
 // exclude each other within one process too, so threads stand in for processes here.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <future>
 
@@ -52,8 +54,13 @@ TEST(ArchiveLock, AWaiterFollowsTheFileThatASaveLeavesInPlace) {
 
 TEST(ArchiveLock, RefusesWhatIsNoArchiveFile) {
     test::TempDir dir;
+#ifdef _WIN32
+    // A device stands for the pipe: both would be waited on, not read, if they were taken.
+    const std::string fifo = "NUL";
+#else
     std::string fifo = dir / "pipe.pak";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
     struct Case {
         std::string path;
         bool mayCreate;

@@ -3,7 +3,8 @@
 // refused with the reason, while bytes stored since the last save still read. A file replaced by
 // rename leaves the old one open and readable.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <cstdio>
 
 #include "archive/Archive.h"
 #include "archive/DataBuffer.h"
@@ -44,7 +45,7 @@ std::string MakePair(test::TempDir& dir, const std::string& name, char fill) {
 
 void ApplyChange(Change change, const std::string& path, const std::string& other) {
     if (change == Change::RenameOver) {
-        ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(RenameFile(other, path)) << SystemErrorText();  // as a save elsewhere does
         return;
     }
     test::RewriteInPlace(path, test::ReadAll(other), change == Change::CopyKeepingTimes);
@@ -57,6 +58,12 @@ FileEntry* Find(Archive& a, const char* folder, const char* name) {
 TEST(ChangedInPlace, ReadsOfTheArchivesBytesAreRefusedAfterACopyOverItNotAfterARename) {
     for (Change change : {Change::CopyOver, Change::CopyKeepingTimes, Change::RenameOver}) {
         SCOPED_TRACE(Describe(change));
+        // Windows tells the replaced file by its deletion (no link left, or pending); Wine
+        // reports neither for a file that is open, so there the rename cannot be told apart.
+        if (change == Change::RenameOver && test::UnderWine()) {
+            std::printf("[ NOT RUN  ] renamed over it: Wine shows no deletion of an open file\n");
+            continue;
+        }
         test::TempDir dir;
         const std::string path = MakePair(dir, "game.pak", 'A');
         const std::string other = MakePair(dir, "backup.pak", 'B');

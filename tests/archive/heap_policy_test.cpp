@@ -13,7 +13,7 @@
 #include <malloc.h>
 #endif
 
-#include "archive/HeapPolicy.h"
+#include "platform/HeapPolicy.h"
 
 namespace varnex {
 namespace {

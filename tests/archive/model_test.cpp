@@ -1,6 +1,7 @@
 // The in-memory model: finding, inserting, removing and naming records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/archive/TestUtil.h"
@@ -129,18 +130,32 @@ TEST(Model, ResetEmptiesEverythingButKeepsTheScratchFile) {
     EXPECT_EQ(f->Data().offset, 0u) << "stores start over at the beginning of the emptied file";
 }
 
+// Where the system's temporary directory is set: Windows reads TMP first.
+#ifdef _WIN32
+constexpr const char* kTempVariable = "TMP";
+#else
+constexpr const char* kTempVariable = "TMPDIR";
+#endif
+
 TEST(Model, TheScratchFileIsMadeInTheTemporaryDirectoryAndLeavesNoName) {
     test::TempDir dir;
-    test::ScopedEnv tmp("TMPDIR", dir.path());
+    test::ScopedEnv tmp(kTempVariable, dir.path());
     Archive a;
-    std::string scratch = a.scratchPath;
-    EXPECT_EQ(scratch.rfind(dir.path() + "/Pak", 0), 0u) << scratch;
-    EXPECT_TRUE(test::ListDir(dir.path()).empty()) << "a killed process leaves nothing behind";
+    const std::filesystem::path scratch = a.scratchPath;
+    EXPECT_TRUE(std::filesystem::equivalent(scratch.parent_path(), dir.path())) << scratch;
+    EXPECT_EQ(scratch.filename().string().rfind("Pak", 0), 0u) << scratch;
+    // Wine keeps the name of a file deleted while open until it is closed; Windows since 10
+    // (POSIX deletion) and POSIX remove it at once.
+    if (!test::UnderWine()) {
+        EXPECT_TRUE(test::ListDir(dir.path()).empty()) << "a killed process leaves nothing behind";
+    }
     FileEntry* f = test::AddFile(a, nullptr, "f", "kept by the open handle");
     EXPECT_EQ(test::Contents(a, f), "kept by the open handle");
 }
 
-// As the C library's temporary names do, a TMPDIR that names no directory means /tmp.
+#ifndef _WIN32
+// As the C library's temporary names do, a TMPDIR that names no directory means /tmp. (Windows
+// takes TMP as it is: the next test's case.)
 TEST(Model, ATmpdirThatNamesNoDirectoryMeansTmp) {
     test::TempDir dir;
     test::WriteAll(dir.path() + "/plain-file", "x");
@@ -154,8 +169,15 @@ TEST(Model, ATmpdirThatNamesNoDirectoryMeansTmp) {
     }
 }
 
+#endif
+
 TEST(Model, WithoutAScratchFileReadingWorksAndStoringFails) {
-    test::ScopedEnv tmp("TMPDIR", "/proc");  // takes no new file, not even from root
+#ifdef _WIN32
+    test::TempDir dir;
+    test::ScopedEnv tmp(kTempVariable, dir / "missing");
+#else
+    test::ScopedEnv tmp(kTempVariable, "/proc");  // takes no new file, not even from root
+#endif
     Archive a;
     EXPECT_EQ(a.scratchFile, nullptr);
     FileEntry* f = a.InsertFile("f", nullptr);

@@ -79,7 +79,7 @@ TEST(FileTypes, LookupByExtension) {
 // The command-line tool's sizes for people: the unit chosen by the exact count, one decimal.
 TEST(FileTypes, SizesForPeopleInBytesThenUnitsOf1024) {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},         {1, "1 byte"},          {1023, "1023 bytes"},
+        {0, "0 bytes"},         {1, "1 byte"},           {1023, "1023 bytes"},
         {1024, "1.0 KB"},       {1536, "1.5 KB"},        {1048575, "1024.0 KB"},
         {1048576, "1.0 MB"},    {62914560, "60.0 MB"},   {1073741823, "1024.0 MB"},
         {1073741824, "1.0 GB"}, {0xFFFFFFFFu, "4.0 GB"}, {uint64_t(5) << 40, "5.0 TB"},

@@ -1,7 +1,6 @@
 // Every I/O call of a save fails in turn: the target stays byte for byte as it was, no temporary
 // file is left, and every entry of the archive still reads its bytes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -177,7 +176,7 @@ TEST(SaveFaults, SavingThroughALinkSurvivesEveryFailedCall) {
             test::TempDir dir;
             const std::string real = dir / "real.pak", link = dir / "link.pak";
             if (!dangling) test::WriteAll(real, "the previous target");
-            ASSERT_EQ(symlink("real.pak", link.c_str()), 0);
+            if (!test::MakeSymlink("real.pak", link)) GTEST_SKIP() << test::kNoSymlinks;
             Archive a;
             Expected expected = Prepare(a, dir / "source.pak");
 

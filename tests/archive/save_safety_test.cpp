@@ -1,14 +1,17 @@
 // A save never puts the user's archive at risk: it is refused where it could only rewrite the
 // archive in place or where the archive is read-only, it keeps owner and group, it leaves no
 // temporary file when the process is killed, and it names an entry that blocks it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,17 +22,39 @@
 namespace varnex {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Permission bits on POSIX, the read-only attribute on Windows.
+TEST(SaveSafety, AnArchiveWithoutWritePermissionIsRefused) {
+    for (unsigned mode : {0444u, 0400u, 0555u}) {
+        SCOPED_TRACE(mode);
+        test::TempDir dir;
+        std::string path = dir / "ro.pak";
+        std::string before = test::MakeSaved(path);
+        fs::permissions(path, fs::perms(mode));
+        Archive a;
+        ASSERT_TRUE(a.Open(path.c_str()));
+        test::AddFile(a, nullptr, "new.txt", "more");
+        EXPECT_FALSE(a.Save(path.c_str(), nullptr, nullptr));
+        EXPECT_NE(a.LastError().find("read-only"), std::string::npos) << a.LastError();
+        EXPECT_EQ(test::ReadAll(path), before);
+#ifdef _WIN32  // the read-only attribute stands for the bits
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+#else
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms(mode));
+#endif
+        // The edit is still there and can be saved elsewhere.
+        ASSERT_TRUE(a.Save((dir / "copy.pak").c_str(), nullptr, nullptr)) << a.LastError();
+        EXPECT_EQ(test::Contents(a, a.FindFile("new.txt", nullptr)), "more");
+        fs::permissions(path, fs::perms::owner_all);  // Windows removes no read-only file
+    }
+}
+
+#ifndef _WIN32
+// Permissions, owners, signals and pipes as POSIX has them; save_safety_windows_test holds what
+// stands for them on Windows.
 constexpr uid_t kOtherUid = 65534;  // "nobody" on most systems
 constexpr gid_t kOtherGid = 65534;
-
-// An archive of a few files at `path`; returns its bytes.
-std::string MakeSaved(const std::string& path) {
-    Archive a;
-    test::AddFile(a, a.InsertFolder("maps"), "a.txt", std::string(3000, 'a'), 6);
-    test::AddFile(a, nullptr, "b.bin", test::NoiseBytes(5000, 1));
-    EXPECT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
-    return test::ReadAll(path);
-}
 
 // Runs `body` in a child process and gives its exit code; -1 when it died by a signal.
 template <typename Body>
@@ -46,7 +71,7 @@ TEST(SaveSafety, ADirectoryThatTakesNoNewFileRefusesTheSaveAndKeepsTheArchive) {
     std::string sub = dir / "locked", path = sub + "/a.pak";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    std::string before = MakeSaved(path);
+    std::string before = test::MakeSaved(path);
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
     // Root may create files anywhere, so the save runs as another user where that is possible.
@@ -71,33 +96,11 @@ TEST(SaveSafety, ADirectoryThatTakesNoNewFileRefusesTheSaveAndKeepsTheArchive) {
     EXPECT_EQ(test::ListDir(sub), std::vector<std::string>{"a.pak"});
 }
 
-TEST(SaveSafety, AnArchiveWithoutWritePermissionIsRefused) {
-    for (unsigned mode : {0444u, 0400u, 0555u}) {
-        SCOPED_TRACE(mode);
-        test::TempDir dir;
-        std::string path = dir / "ro.pak";
-        std::string before = MakeSaved(path);
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        Archive a;
-        ASSERT_TRUE(a.Open(path.c_str()));
-        test::AddFile(a, nullptr, "new.txt", "more");
-        EXPECT_FALSE(a.Save(path.c_str(), nullptr, nullptr));
-        EXPECT_NE(a.LastError().find("read-only"), std::string::npos) << a.LastError();
-        EXPECT_EQ(test::ReadAll(path), before);
-        struct stat st;
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode);
-        // The edit is still there and can be saved elsewhere.
-        ASSERT_TRUE(a.Save((dir / "copy.pak").c_str(), nullptr, nullptr)) << a.LastError();
-        EXPECT_EQ(test::Contents(a, a.FindFile("new.txt", nullptr)), "more");
-    }
-}
-
 TEST(SaveSafety, TheReplacedArchiveKeepsItsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     test::TempDir dir;
     std::string path = dir / "owned.pak";
-    MakeSaved(path);
+    test::MakeSaved(path);
     ASSERT_EQ(chown(path.c_str(), kOtherUid, kOtherGid), 0);
     ASSERT_EQ(chmod(path.c_str(), 0664), 0);
     Archive a;
@@ -129,7 +132,7 @@ TEST(SaveSafety, ASaveEndedBySignalLeavesOnlyTheOriginal) {
                      (c.named ? ", named" : ""));
         test::TempDir dir;
         std::string path = dir / "big.pak";
-        std::string before = MakeSaved(path);
+        std::string before = test::MakeSaved(path);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
@@ -247,6 +250,8 @@ TEST(SaveSafety, AnArchivePathThatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
+#endif
+
 TEST(SaveSafety, AnEntryWhoseDataCannotBeReadIsNamed) {
     test::TempDir dir;
     // "maps\broken.txt" claims 500 bytes at offset 56 of a file that ends long before.
@@ -286,7 +291,7 @@ TEST(SaveSafety, AStoppedSaveLeavesTheOldFileAndNoNewOne) {
         ReplacementFile::ForceNamedForTests(c.named);
         test::TempDir dir;
         const std::string path = dir / "a.pak";
-        const std::string before = MakeSaved(path);
+        const std::string before = test::MakeSaved(path);
         Archive a;
         ASSERT_TRUE(a.Open(path.c_str())) << a.LastError();
         test::AddFile(a, nullptr, "c.txt", "more");

@@ -1,10 +1,9 @@
 // Entries written in pieces: byte-exact contents at any window size, faults found and reported
 // with nothing left on disk, links at the output path never followed, memory bounded by windows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "TestUtil.h"
 #include "archive/EntryStream.h"
@@ -124,7 +123,7 @@ TEST(EntryStream, FaultsAreNamedAndTheDiskFileRemoved) {
             EXPECT_FALSE(Exists(path)) << "a partial file stays behind";
             EXPECT_NE(error.find(c.detail), std::string::npos) << error;
         }
-        unlink(path.c_str());
+        std::filesystem::remove(path);
     }
 }
 
@@ -158,16 +157,17 @@ TEST(EntryStream, DiskFileReplacesALinkAndNeverWritesThroughIt) {
         SCOPED_TRACE(file->CName());
         std::string outside = dir / "outside", path = dir / "view";
         WriteAll(outside, "untouched");
-        ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+        if (!MakeSymlink(outside, path)) GTEST_SKIP() << kNoSymlinks;
         std::string error;
         ASSERT_TRUE(WriteEntryToDiskFile(archive, *file, path, 0600, &error)) << error;
         EXPECT_EQ(ReadAll(outside), "untouched");
         EXPECT_EQ(ReadAll(path), Contents(archive, file));
-        struct stat st;
-        ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        unlink(path.c_str());
+        const auto status = std::filesystem::symlink_status(path);
+        EXPECT_TRUE(std::filesystem::is_regular_file(status));
+#ifndef _WIN32  // Windows keeps no permission bits
+        EXPECT_EQ(status.permissions(), std::filesystem::perms(0600));
+#endif
+        std::filesystem::remove(path);
     }
 }
 

@@ -1,13 +1,15 @@
 // Sorting and saving: the order written, the bytes written, the progress reported, and that a
 // save leaves the archive's records pointing at the new file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "archive/ArchivePath.h"
@@ -231,14 +233,17 @@ TEST(Writer, SavesOntoItsOwnSourceAndKeepsPermissions) {
         test::AddFile(a, nullptr, "keep", std::string(1000, 'k'), 6);
         ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr));
     }
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms(0640));
     Archive a;
     ASSERT_TRUE(a.Open(path.c_str()));
     test::AddFile(a, nullptr, "added", "new");
     ASSERT_TRUE(a.Save(path.c_str(), nullptr, nullptr)) << a.LastError();
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+#ifdef _WIN32  // only "not read-only" stands for the bits there
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+#else
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+#endif
     EXPECT_EQ(test::Contents(a, a.FindFile("keep", nullptr)), std::string(1000, 'k'));
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"self.pak"})
         << "no temporary file is left beside the archive";
@@ -252,12 +257,10 @@ TEST(Writer, SavesThroughASymbolicLink) {
     Archive a;
     test::AddFile(a, nullptr, "f", "x");
     ASSERT_TRUE(a.Save((dir / "real.pak").c_str(), nullptr, nullptr));
-    ASSERT_EQ(symlink("real.pak", (dir / "link.pak").c_str()), 0);
+    if (!test::MakeSymlink("real.pak", dir / "link.pak")) GTEST_SKIP() << test::kNoSymlinks;
     test::AddFile(a, nullptr, "g", "y");
     ASSERT_TRUE(a.Save((dir / "link.pak").c_str(), nullptr, nullptr)) << a.LastError();
-    struct stat st;
-    ASSERT_EQ(lstat((dir / "link.pak").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pak"));
     Archive back;
     ASSERT_TRUE(back.Open((dir / "real.pak").c_str()));
     EXPECT_EQ(back.FileCount(), 2u);
@@ -299,7 +302,9 @@ TEST(Writer, RefusesAnArchiveBeyondFourGibibytesNamingWhereItPassesTheLimit) {
     }
 }
 
-// A file system that takes no file this large (or ulimit -f) is named as the reason.
+#ifndef _WIN32
+// A file system that takes no file this large (or ulimit -f) is named as the reason. Windows has
+// no such limit to set.
 TEST(Writer, AFileSizeLimitOfTheSystemIsToldAsSuch) {
     test::TempDir dir;
     const std::string target = dir / "big.pak";
@@ -326,6 +331,7 @@ TEST(Writer, AFileSizeLimitOfTheSystemIsToldAsSuch) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(test::ListDir(dir.path()).empty());
 }
+#endif
 
 TEST(Writer, AFailedSaveLeavesNoTemporaryFile) {
     test::TempDir dir;

@@ -1,10 +1,16 @@
 #include "tests/cli/CliRun.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -15,6 +21,119 @@
 
 namespace varnex::test {
 
+#ifdef _WIN32
+namespace {
+
+// One argument as CommandLineToArgvW splits a command line: backslashes double only where a
+// quote follows them.
+std::wstring Quoted(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+}
+
+HANDLE CreateOutput(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts varnex-cli with stdout and stderr on the inheritable handles given; the process, or null.
+HANDLE StartCli(const std::vector<std::string>& args, HANDLE out, HANDLE err) {
+    const std::wstring program = std::filesystem::u8path(VARNEX_CLI_PATH).wstring();
+    std::wstring line = Quoted(program);
+    for (const std::string& arg : args)
+        line += L" " + Quoted(std::filesystem::u8path(arg).wstring());
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = INVALID_HANDLE_VALUE;
+    start.hStdOutput = out;
+    start.hStdError = err;
+    PROCESS_INFORMATION process{};
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ||
+        !CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &start, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// The tool's text streams end lines with CR LF on Windows; the tests compare lines.
+std::string Lines(std::string text) {
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            text[kept++] = text[i];
+    text.resize(kept);
+    return text;
+}
+
+int WaitFor(HANDLE process) {
+    DWORD code = DWORD(-1);
+    if (!process) return -1;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process, &code))
+        code = DWORD(-1);
+    CloseHandle(process);
+    return int(code);
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args) {
+    TempDir dir;
+    HANDLE out = CreateOutput(dir / "out"), err = CreateOutput(dir / "err");
+    HANDLE process = StartCli(args, out, err);
+    // The child holds its own copies; the files must be closed before they are read.
+    for (HANDLE h : {out, err})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    CliResult result;
+    result.code = WaitFor(process);
+    result.out = Lines(ReadAll(dir / "out"));
+    result.err = Lines(ReadAll(dir / "err"));
+    return result;
+}
+
+CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
+                                     const std::function<void()>& meanwhile) {
+    TempDir dir;
+    CliResult result;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 4096)) return result;  // a pipe of one page
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    HANDLE err = CreateOutput(dir / "err");
+    HANDLE process = StartCli(args, writer, err);
+    CloseHandle(writer);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+    char buffer[4096];
+    bool paused = false;
+    for (DWORD n = 0; ReadFile(reader, buffer, sizeof buffer, &n, nullptr) && n > 0;) {
+        result.out.append(buffer, n);
+        if (!paused && result.out.find('\n') != std::string::npos) {
+            paused = true;
+            meanwhile();
+        }
+    }
+    CloseHandle(reader);
+    result.code = WaitFor(process);
+    result.out = Lines(result.out);
+    result.err = Lines(ReadAll(dir / "err"));
+    return result;
+}
+#else
 namespace {
 
 // Starts varnex-cli with stdout to `outPath` and stderr to `errFd` (or `errPath` when negative).
@@ -118,6 +237,7 @@ CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
     result.err = ReadAll(dir / "err");
     return result;
 }
+#endif
 
 bool MakeArchive(const std::string& path, const std::vector<std::string>& folders,
                  const std::vector<FileSpec>& files, uint32_t signature) {

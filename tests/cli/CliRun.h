@@ -17,9 +17,12 @@ struct CliResult {
 /// Runs varnex-cli with `args` (no shell), collecting its exit code, stdout and stderr.
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args);
 
+#ifndef _WIN32
 /// Runs varnex-cli as RunCli does, but with stderr on a terminal 200 columns wide, as a user
-/// sees it; `err` is what reached that terminal.
+/// sees it; `err` is what reached that terminal. POSIX only: Windows has no pseudo-terminal a
+/// test can read what the console shows from (and Wine none at all).
 [[nodiscard]] CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+#endif
 
 /// Runs varnex-cli as RunCli does, with its stdout on a pipe of one page: once the first line has
 /// come, `meanwhile` runs while the tool waits at the full pipe, and then the rest is read.

@@ -1,5 +1,9 @@
 #include "TransferTestUtil.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 
@@ -43,18 +47,41 @@ TransferSettings Parallel() {
 }
 
 void MakeDirs(const std::string& path) {
-    std::filesystem::create_directories(path);
+    std::filesystem::create_directories(std::filesystem::u8path(path));  // UTF-8 on Windows too
 }
+
+namespace {
+
+std::string Utf8(const std::u8string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
 
 std::vector<std::string> TreeContents(const std::string& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(std::filesystem::u8path(dir))) {
         if (!e.is_regular_file() || e.is_symlink()) continue;
-        std::string rel = std::filesystem::relative(e.path(), dir).string();
-        out.push_back(rel + "=" + ReadAll(e.path().string()));
+        std::string rel = Utf8(std::filesystem::relative(e.path(), dir).generic_u8string());
+        out.push_back(rel + "=" + ReadAll(Utf8(e.path().u8string())));
     }
     std::sort(out.begin(), out.end());
     return out;
 }
+
+#ifdef _WIN32
+HeldExclusively::HeldExclusively(const std::string& path)
+    : handle_(CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+
+HeldExclusively::~HeldExclusively() {
+    if (held()) CloseHandle(handle_);
+}
+
+bool HeldExclusively::held() const {
+    return handle_ != INVALID_HANDLE_VALUE;
+}
+#endif
 
 }  // namespace varnex::test

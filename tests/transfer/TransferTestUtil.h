@@ -44,4 +44,20 @@ void MakeDirs(const std::string& path);
 /// Every regular file below `dir` as "relative/path=contents", sorted.
 [[nodiscard]] std::vector<std::string> TreeContents(const std::string& dir);
 
+#ifdef _WIN32
+/// A file or directory kept open with no sharing for the object's life, so that no one else may
+/// open it: Windows' counterpart of a file whose mode forbids reading.
+class HeldExclusively {
+  public:
+    explicit HeldExclusively(const std::string& path);
+    ~HeldExclusively();
+    HeldExclusively(const HeldExclusively&) = delete;
+    HeldExclusively& operator=(const HeldExclusively&) = delete;
+    [[nodiscard]] bool held() const;
+
+  private:
+    void* handle_;
+};
+#endif
+
 }  // namespace varnex::test

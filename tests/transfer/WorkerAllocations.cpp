@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace varnex::test {
 
@@ -24,6 +27,23 @@ void BeforeAllocation() {
     while (!workerPasses && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// The C library of Windows has no aligned_alloc: its aligned blocks are freed by their own call.
+void* AlignedAlloc(std::size_t alignment, std::size_t size) {
+#ifdef _WIN32
+    return _aligned_malloc(size, alignment);
+#else
+    return std::aligned_alloc(alignment, size);
+#endif
+}
+
+void AlignedFree(void* p) {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
 }
 
 }  // namespace
@@ -66,7 +86,7 @@ void* operator new(std::size_t size, std::align_val_t align) {
     const auto alignment = static_cast<std::size_t>(align);
     // aligned_alloc wants a multiple of the alignment.
     const std::size_t rounded = ((size ? size : 1) + alignment - 1) / alignment * alignment;
-    if (void* p = std::aligned_alloc(alignment, rounded)) return p;
+    if (void* p = varnex::test::AlignedAlloc(alignment, rounded)) return p;
     throw std::bad_alloc();
 }
 
@@ -91,17 +111,17 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 }
 
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    varnex::test::AlignedFree(p);
 }
 
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    varnex::test::AlignedFree(p);
 }
 
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    varnex::test::AlignedFree(p);
 }
 
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    varnex::test::AlignedFree(p);
 }

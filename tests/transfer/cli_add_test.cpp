@@ -1,13 +1,18 @@
 // varnex-cli add, run as the built tool: what lands in the archive, exit codes, the summary
 // line, and the lines that name what failed or was passed over.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <iostream>
 
 #include "TransferTestUtil.h"
 #include "archive/ArchivePath.h"
 #include "tests/archive/TestUtil.h"
 #include "tests/cli/CliRun.h"
+#include "tests/platform/TestLinks.h"
 
 namespace varnex::test {
 namespace {
@@ -98,6 +103,8 @@ TEST(CliAdd, FailuresGoOnOrStopAndExitOne) {
     EXPECT_EQ(ArchiveFilePaths(dir / "stop.pak"), Names{"one.txt"});
 }
 
+#ifndef _WIN32
+// POSIX only: a Windows disk holds none of these names, so no import can meet them there.
 // The game runs on Windows: a name made by an import must be one Windows can hold. Each refused
 // disk object is named with the reason and the rest goes in.
 TEST(CliAdd, NamesWindowsCannotHoldAreRefusedOneByOne) {
@@ -132,7 +139,10 @@ TEST(CliAdd, NamesWindowsCannotHoldAreRefusedOneByOne) {
         << into.err;
     EXPECT_EQ(ArchiveFolders(pak), (Names{"src", "src\\ok"}));
 }
+#endif
 
+#ifndef _WIN32
+// POSIX only: device names cannot be made as files or folders on a Windows disk.
 // Names the archive holds already are not made by an import: it still goes into them and
 // replaces their files.
 TEST(CliAdd, NamesTheArchiveHoldsAlreadyStayUsable) {
@@ -152,6 +162,7 @@ TEST(CliAdd, NamesTheArchiveHoldsAlreadyStayUsable) {
     EXPECT_EQ(below.code, 0) << below.err;
     EXPECT_EQ(ArchiveFolders(pak), (Names{"AUX", "CON", "CON\\made"}));
 }
+#endif
 
 TEST(CliAdd, ARunThatImportsNothingMakesNoArchive) {
     TempDir dir;
@@ -201,7 +212,7 @@ TEST(CliAdd, AnAddPastTheFormatLimitIsRefusedBeforeAnyWork) {
     MakeDirs(dir / "big");
     for (const char* name : {"big/a.bin", "big/b.bin"}) {
         WriteAll(dir / name, "");
-        ASSERT_EQ(truncate((dir / name).c_str(), off_t(5) << 29), 0);  // 2.5 GiB
+        std::filesystem::resize_file(dir / name, uintmax_t(5) << 29);  // 2.5 GiB
     }
     CliResult r = RunCli({"add", "--level", "0", "-r", dir / "new.pak", dir / "big"});
     EXPECT_EQ(r.code, 2);
@@ -210,6 +221,8 @@ TEST(CliAdd, AnAddPastTheFormatLimitIsRefusedBeforeAnyWork) {
     EXPECT_FALSE(Exists(dir / "new.pak"));
 }
 
+#ifndef _WIN32
+// POSIX only: where the disk folds case (Windows) two spellings are one file.
 TEST(CliAdd, NamesOfOneSpellingCollideAndExitOne) {
     TempDir dir;
     MakeDirs(dir / "c");
@@ -226,6 +239,7 @@ TEST(CliAdd, NamesOfOneSpellingCollideAndExitOne) {
     EXPECT_EQ(ArchiveFilePaths(pak), Names{"c\\A.txt"});
     EXPECT_EQ(ArchiveContents(pak, "c\\A.txt"), "first");
 }
+#endif
 
 TEST(CliAdd, WhatIsPassedOverIsCountedByReasonAndNamedWithVerbose) {
     TempDir dir;
@@ -233,26 +247,42 @@ TEST(CliAdd, WhatIsPassedOverIsCountedByReasonAndNamedWithVerbose) {
     MakeDirs(src + "/.git");
     WriteAll(src + "/a.txt", "a");
     WriteAll(src + "/.hidden", "h");
-    symlink(dir.path().c_str(), (src + "/linkdir").c_str());
-    symlink("nowhere", (src + "/dangling").c_str());
-    mkfifo((src + "/pipe").c_str(), 0600);
-    const std::string counts =
-        "passed over: 2 dot-files, 1 link to a directory, 1 dangling link, 1 pipe, socket or "
-        "device\n";
+    std::string noLink;
+    const bool linkDir = MakeLink(src + "/linkdir", dir.path(), true, &noLink);
+    const bool dangling = MakeLink(src + "/dangling", "nowhere", false, &noLink);
+#ifdef _WIN32
+    if (!linkDir || !dangling) std::cout << "links not shown here: " << noLink << "\n";
+    const bool pipe = false;  // Windows has no pipe or device that stands in a folder
+#else
+    ASSERT_TRUE(linkDir && dangling) << noLink;
+    ASSERT_EQ(mkfifo((src + "/pipe").c_str(), 0600), 0);
+    const bool pipe = true;
+#endif
+    // What was made is expected, counted and named in the order the tool gives them.
+    auto counts = [&](bool existing) {
+        std::string line = "passed over: ";
+        if (existing) line += "1 existing entry, ";
+        line += "2 dot-files";
+        if (linkDir) line += ", 1 link to a directory";
+        if (dangling) line += ", 1 dangling link";
+        if (pipe) line += ", 1 pipe, socket or device";
+        return line + "\n";
+    };
+    const int passed = 2 + linkDir + dangling + pipe;
     CliResult first = RunCli({"add", pak, src});
     EXPECT_EQ(first.code, 0) << first.err;
-    EXPECT_EQ(first.out, counts + "1 imported, 5 passed over, 0 failed\n");
+    EXPECT_EQ(first.out,
+              counts(false) + "1 imported, " + std::to_string(passed) + " passed over, 0 failed\n");
     CliResult again = RunCli({"add", "-v", pak, src});
     EXPECT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(again.out, "passed over: " + src + "/.git (name begins with '.')\n" +
-                             "passed over: " + src + "/.hidden (name begins with '.')\n" +
-                             "passed over: " + src + "/a.txt (already in the archive)\n" +
-                             "passed over: " + src + "/dangling (dangling link)\n" +
-                             "passed over: " + src + "/linkdir (link to a directory)\n" +
-                             "passed over: " + src + "/pipe (not a regular file)\n" +
-                             "passed over: 1 existing entry, 2 dot-files, 1 link to a directory, "
-                             "1 dangling link, 1 pipe, socket or device\n" +
-                             "0 imported, 6 passed over, 0 failed\n");
+    std::string named = "passed over: " + src + "/.git (name begins with '.')\n" +
+                        "passed over: " + src + "/.hidden (name begins with '.')\n" +
+                        "passed over: " + src + "/a.txt (already in the archive)\n";
+    if (dangling) named += "passed over: " + src + "/dangling (dangling link)\n";
+    if (linkDir) named += "passed over: " + src + "/linkdir (link to a directory)\n";
+    if (pipe) named += "passed over: " + src + "/pipe (not a regular file)\n";
+    EXPECT_EQ(again.out, named + counts(true) + "0 imported, " + std::to_string(passed + 1) +
+                             " passed over, 0 failed\n");
 }
 
 }  // namespace

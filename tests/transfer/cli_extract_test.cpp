@@ -118,9 +118,22 @@ TEST(CliExtractSelect, StoredNamesWindowsCannotHoldStillListTestAndExtract) {
     CliResult test = RunCli({"test", pak});
     EXPECT_EQ(test.code, 0) << test.err;
     CliResult r = RunCli({"extract", "-C", out, pak});
+#ifdef _WIN32
+    // Where the disk cannot hold them, each is named with the reason and nothing is written.
+    EXPECT_EQ(r.code, 1);
+    for (const char* name : {"CON\\nul.txt", "date.", "a|b<c>\"*?.txt ", "aux\\a|b\\Com1.tar.gz"}) {
+        EXPECT_NE(r.err.find(std::string(name) + ": the name cannot be used on disk: Windows "
+                                                 "cannot hold this name"),
+                  std::string::npos)
+            << name << "\n"
+            << r.err;
+    }
+    EXPECT_TRUE(!Exists(out) || TreeContents(out).empty());
+#else
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TreeContents(out),
               (Names{"CON/nul.txt=n", "aux/a|b/Com1.tar.gz=c", "a|b<c>\"*?.txt =w", "date.=d"}));
+#endif
 }
 
 TEST(CliExtractSelect, ErrorsNameThePathAndTheCause) {

@@ -1,8 +1,6 @@
 // The export engine: scopes, folder names, the type filter, overwriting, refused names and
 // entries that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "archive/ArchivePath.h"
 #include "archive/EntryStream.h"
 #include "tests/archive/TestUtil.h"
+#include "tests/platform/TestLinks.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
 
@@ -103,37 +102,54 @@ TEST_F(ExportTest, WholeArchiveMakesADirectoryForEveryFolder) {
         (std::vector<std::string>{"Exporting/5", "Creating directory structure/5", "Exporting/5"}));
 }
 
+// The disks' rules a test can use here: a disk that folds case can be written with its own rules
+// only, while the rules of a disk that folds case hold on any disk.
+std::vector<DiskRules> RulesToTry() {
+    if (HOST_DISK_RULES == DiskRules::Windows) return {DiskRules::Windows};
+    return {DiskRules::Posix, DiskRules::Windows};
+}
+
 TEST_F(ExportTest, FlatOutputWritesTheFirstOfOneNameAndNamesTheOthers) {
-    // Each file added heads the list. Names that differ in case are different files on this
-    // disk, as the existence check sees them; a damaged first entry writes nothing, so the next
-    // one of its name takes the path.
+    // Each file added heads the list. Names that differ in case are different files on a disk
+    // that tells case apart, and one file where the disk folds case; a damaged first entry
+    // writes nothing, so the next one of its name takes the path.
     AddFile(archive, archive.InsertFolder("upper"), "A.TXT", "upper");
     AddFile(archive, archive.InsertFolder("third"), "a.txt", "in third");
     AddFile(archive, archive.InsertFolder("other"), "a.txt", "in other");
     FileEntry* damaged = AddFile(archive, archive.InsertFolder("bad"), "b.txt", NoiseBytes(90, 3));
     test::ForgeSizes(damaged, damaged->StoredSize(), 400);
     const std::string written = "a file of this name was already written by this export";
-    for (bool overwrite : {false, true}) {
-        for (TransferSettings settings : {Sequential(), Parallel()}) {
-            SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
-            std::filesystem::remove_all(target);
-            MakeDirs(target);
-            WriteAll(target + "/readme", "there before");
-            ExportEngine engine(archive, observer, settings);
-            ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, Options(false, overwrite)));
-            EXPECT_EQ(ReadAll(target + "/a.txt"), "in other");
-            EXPECT_EQ(ReadAll(target + "/A.TXT"), "upper");
-            EXPECT_EQ(ReadAll(target + "/b.txt"), "in level1");
-            EXPECT_EQ(ReadAll(target + "/readme"), overwrite ? "root file" : "there before");
-            std::vector<std::string> failures;
-            for (const ExportFailure& f : engine.Failures()) {
-                failures.push_back(f.archivePath + (f.reason == written ? " clash" : " other"));
+    for (DiskRules rules : RulesToTry()) {
+        const bool folds = rules == DiskRules::Windows;
+        for (bool overwrite : {false, true}) {
+            for (TransferSettings settings : {Sequential(), Parallel()}) {
+                SCOPED_TRACE(std::string(overwrite ? "overwriting" : "keeping") +
+                             (folds ? ", case folded" : ""));
+                std::filesystem::remove_all(target);
+                MakeDirs(target);
+                WriteAll(target + "/readme", "there before");
+                ExportEngine engine(archive, observer, settings);
+                ExportOptions options = Options(false, overwrite);
+                options.diskRules = rules;
+                ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, options));
+                std::vector<std::string> expected = {"A.TXT=upper", "a.txt=in other",
+                                                     "b.txt=in level1", "c.txt=in mapsold"};
+                if (folds) expected.erase(expected.begin());
+                expected.push_back(overwrite ? "readme=root file" : "readme=there before");
+                expected.push_back("wind.wav=" + std::string(5000, 'w'));
+                EXPECT_EQ(TreeContents(target), expected);
+                std::vector<std::string> failures;
+                for (const ExportFailure& f : engine.Failures()) {
+                    failures.push_back(f.archivePath + (f.reason == written ? " clash" : " other"));
+                }
+                std::vector<std::string> names = {"bad\\b.txt other", "third\\a.txt clash",
+                                                  "maps\\a.txt clash"};
+                if (folds) names.insert(names.begin() + 2, "upper\\A.TXT clash");
+                EXPECT_EQ(failures, names);
+                EXPECT_EQ(engine.Stats().written, (overwrite ? 6u : 5u) - (folds ? 1 : 0));
+                EXPECT_EQ(engine.Stats().passedOver, overwrite ? 0u : 1u) << "only the older file";
+                EXPECT_FALSE(Exists(target + "/maps"));
             }
-            EXPECT_EQ(failures, (std::vector<std::string>{"bad\\b.txt other", "third\\a.txt clash",
-                                                          "maps\\a.txt clash"}));
-            EXPECT_EQ(engine.Stats().written, overwrite ? 6u : 5u);
-            EXPECT_EQ(engine.Stats().passedOver, overwrite ? 0u : 1u) << "only the older file";
-            EXPECT_FALSE(Exists(target + "/maps"));
         }
     }
 }
@@ -226,6 +242,55 @@ TEST(ExportRefusedNames, EachIsNamedWithItsReasonAndNothingLeavesTheTarget) {
     EXPECT_EQ(ListDir(target), (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt",
                                                          "f5.txt", "f6.txt", "fine.txt"}));
     EXPECT_EQ(engine.Failures().size(), 7u);
+}
+
+TEST(ExportRefusedNames, NamesWindowsTakesForDevicesOrOtherFilesAreRefusedOnlyThere) {
+    struct Case {
+        const char* folder;  // none: the root
+        const char* name;
+        const char* reason;  // under Windows' rules
+    };
+    const Case cases[] = {
+        {nullptr, "CON", "devices"},      {nullptr, "nul.txt", "devices"},
+        {nullptr, "Com1.log", "devices"}, {nullptr, "lpt9", "devices"},
+        {nullptr, "trail.", "a dot"},     {nullptr, "trail ", "a space"},
+        {nullptr, "pipe|x", "'|'"},       {"aux", "in-device.txt", "devices"},
+        {"ok\\dir.", "f.txt", "a dot"},
+    };
+    for (DiskRules rules : RulesToTry()) {
+        const bool windows = rules == DiskRules::Windows;
+        SCOPED_TRACE(windows ? "Windows" : "POSIX");
+        TempDir dir;
+        Archive archive;
+        AddFile(archive, nullptr, "fine.txt", "fine");
+        for (const Case& c : cases) {
+            AddFile(archive, c.folder ? archive.InsertFolder(c.folder) : nullptr, c.name, c.name);
+        }
+        std::string target = dir / "target";
+        RecordingObserver observer;
+        ExportEngine engine(archive, observer, Parallel());
+        ExportOptions options{target, true, true, ""};
+        options.diskRules = rules;
+        ASSERT_TRUE(engine.Run(ExportScope::Archive, {}, options));
+        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"target"});
+        if (!windows) {
+            // Linux takes them all: none is a device or another file there.
+            EXPECT_TRUE(engine.Failures().empty()) << engine.FailureMessage();
+            EXPECT_EQ(TreeContents(target).size(), std::size(cases) + 1);
+            continue;
+        }
+        // Neither the files nor the folders' directories are made.
+        EXPECT_EQ(ListDir(target), std::vector<std::string>{"fine.txt"});
+        ASSERT_EQ(engine.Failures().size(), std::size(cases));
+        for (const Case& c : cases) {
+            std::string path = (c.folder ? std::string(c.folder) + "\\" : "") + c.name;
+            auto failure =
+                std::find_if(engine.Failures().begin(), engine.Failures().end(),
+                             [&](const ExportFailure& f) { return f.archivePath == path; });
+            ASSERT_NE(failure, engine.Failures().end()) << path;
+            EXPECT_NE(failure->reason.find(c.reason), std::string::npos) << failure->reason;
+        }
+    }
 }
 
 TEST_F(ExportTest, DamagedAndUnreadableEntriesAreReportedAndNotWritten) {
@@ -365,7 +430,11 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
         MakeDirs(std::filesystem::path(link).parent_path().string());
         std::string to = c.toDirectory ? outside : outside + "/file";
         if (std::string(c.label).find("dangling") != std::string::npos) to = outside + "/new";
-        ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+        std::string why;
+        if (!MakeLink(link, to, c.toDirectory, &why)) {
+            GTEST_SKIP() << "this system makes no links (junctions or symbolic links) here: "
+                         << why;
+        }
 
         ExportEngine engine(archive, observer, Parallel());
         EXPECT_TRUE(engine.Run(ExportScope::Archive, {}, Options(true, c.overwrite)));
@@ -383,9 +452,7 @@ TEST_F(ExportTest, LinksBelowTheTargetAreNeverFollowed) {
             EXPECT_EQ(ReadAll(target + "/mapsold/c.txt"), "in mapsold");
             continue;
         }
-        struct stat st;
-        ASSERT_EQ(lstat(link.c_str(), &st), 0);
-        EXPECT_EQ(S_ISLNK(st.st_mode), !c.overwrite) << "replaced by the file when overwriting";
+        EXPECT_EQ(IsLink(link), !c.overwrite) << "replaced by the file when overwriting";
         EXPECT_TRUE(engine.Failures().empty()) << engine.FailureMessage();
     }
 }

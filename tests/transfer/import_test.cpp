@@ -1,19 +1,24 @@
 // The import engine: folder naming, what a walk takes and leaves, replacing, compression
 // levels, questions and Cancel, and that workers change nothing in the result.
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 
 #include "TransferTestUtil.h"
 #include "archive/ArchivePath.h"
 #include "archive/NameRules.h"
 #include "tests/archive/TestUtil.h"
+#include "tests/platform/TestLinks.h"
 #include "transfer/DiskNames.h"
 #include "transfer/ExportEngine.h"
 #include "transfer/ImportEngine.h"
@@ -44,9 +49,16 @@ class ImportTest : public ::testing::Test {
         WriteAll(tex + "/sky/deep/d.bin", NoiseBytes(3000, 7));
         WriteAll(dir / "elsewhere/e.txt", "outside");
         WriteAll(dir / "art/outside.txt", "linked");
-        symlink((dir / "elsewhere").c_str(), (tex + "/linkdir").c_str());
-        symlink("../outside.txt", (tex + "/linkfile").c_str());
-        mkfifo((tex + "/pipe").c_str(), 0600);
+        linkedDirectory = MakeLink(tex + "/linkdir", dir / "elsewhere", true, &noLink);
+        linkedFile = MakeLink(tex + "/linkfile", "../outside.txt", false, &noLink);
+#ifdef _WIN32
+        // Where no link can be made (Wine) the name holds a copy, so the tree keeps its shape.
+        if (!linkedFile) WriteAll(tex + "/linkfile", "linked");
+            // Windows has no pipe or device that stands in a folder (its pipes live in \\.\pipe\).
+#else
+        ASSERT_TRUE(linkedDirectory && linkedFile) << noLink;
+        ASSERT_EQ(mkfifo((tex + "/pipe").c_str(), 0600), 0);
+#endif
     }
 
     ImportRequest Request(bool recursive, std::vector<std::string> sources = {}) const {
@@ -58,6 +70,8 @@ class ImportTest : public ::testing::Test {
 
     TempDir dir;
     std::string tex;
+    bool linkedDirectory = false, linkedFile = false;
+    std::string noLink;  // why a link was not made
     Archive archive;
     RecordingObserver observer;
 };
@@ -118,6 +132,7 @@ TEST_F(ImportTest, DirectoriesBecomeFoldersNamedAfterTheTarget) {
 }
 
 TEST_F(ImportTest, EmptyFilesAndLinkedFilesKeepTheirContents) {
+    if (!linkedFile) std::cout << "linkfile is a copy, not a link, here: " << noLink << "\n";
     ImportEngine engine(archive, observer, Parallel());
     ASSERT_TRUE(engine.ImportFiles(Request(false), {}));
     FileEntry* empty = FindFileByPath(archive, "tex\\empty.bin");
@@ -284,7 +299,8 @@ TEST_F(ImportTest, DataCompressedAlreadyStaysPlainAndLookalikesAreCompressed) {
     }
 }
 
-// Sources: a good file, a name without Windows-1252 form, a pipe, another good file.
+// Sources: a good file, a name without Windows-1252 form, one that cannot be read (a pipe; on
+// Windows a file another program holds open without sharing), another good file.
 class ImportQuestionTest : public ImportTest {
   protected:
     void SetUp() override {
@@ -292,9 +308,23 @@ class ImportQuestionTest : public ImportTest {
         WriteAll(dir / "first.txt", "1");
         WriteAll(dir / (kJapanese + ".txt"), "2");
         WriteAll(dir / "last.txt", "3");
+#ifdef _WIN32
+        WriteAll(dir / "held.bin", "held");
+        held = std::make_unique<HeldExclusively>(dir / "held.bin");
+        ASSERT_TRUE(held->held());
+        unreadable = "held.bin";
+        sources = {dir / "first.txt", dir / (kJapanese + ".txt"), dir / unreadable,
+                   dir / "last.txt"};
+#else
+        unreadable = "pipe";
         sources = {dir / "first.txt", dir / (kJapanese + ".txt"), tex + "/pipe", dir / "last.txt"};
+#endif
     }
     std::vector<std::string> sources;
+    std::string unreadable;  // the third source's name
+#ifdef _WIN32
+    std::unique_ptr<HeldExclusively> held;
+#endif
 };
 
 TEST_F(ImportQuestionTest, ErrorsAreAskedInOrderAndOkGoesOn) {
@@ -306,7 +336,8 @@ TEST_F(ImportQuestionTest, ErrorsAreAskedInOrderAndOkGoesOn) {
         EXPECT_EQ(asked.questions,
                   (std::vector<std::string>{std::string(ERROR_INSERT_FILE) + " " + sources[1],
                                             std::string(ERROR_LOAD_FILE) + " " + sources[2]}));
-        EXPECT_EQ(asked.questionActions, (std::vector<std::string>{kJapanese + ".txt", "pipe"}));
+        EXPECT_EQ(asked.questionActions,
+                  (std::vector<std::string>{kJapanese + ".txt", unreadable}));
         // Nothing that failed leaves a record.
         EXPECT_EQ(Sorted(FilePaths(fresh)), (std::vector<std::string>{"first.txt", "last.txt"}));
         EXPECT_EQ(asked.steps, 4u);
@@ -359,12 +390,21 @@ TEST_F(ImportTest, AFolderWithoutWindows1252NameIsAskedAboutAndPassedOver) {
 }
 
 TEST_F(ImportTest, WithoutAScratchFileTheRunDoesNotStart) {
+#ifdef _WIN32
+    // A file where the temporary folder belongs: nothing can be made in it.
+    const std::string noFolder = dir / "art/outside.txt";
+    ScopedEnv tmp("TMP", noFolder);
+#else
     // /proc takes no new files, not even from root.
-    ScopedEnv tmp("TMPDIR", "/proc");
+    const std::string noFolder = "/proc";
+    ScopedEnv tmp("TMPDIR", noFolder);
+#endif
     Archive cannotStore;
     ImportEngine engine(cannotStore, observer, Parallel());
     EXPECT_FALSE(engine.ImportFiles(Request(true), {}));
-    EXPECT_NE(engine.LastError().find("/proc"), std::string::npos) << engine.LastError();
+    EXPECT_NE(engine.LastError().find(std::filesystem::path(noFolder).make_preferred().string()),
+              std::string::npos)
+        << engine.LastError();
     EXPECT_FALSE(engine.Changed());
     EXPECT_EQ(test::FirstFolder(cannotStore), nullptr);
     EXPECT_EQ(test::FirstFile(cannotStore), nullptr);
@@ -487,7 +527,7 @@ TEST(ImportSizes, AnImportPastTheFormatLimitIsRefusedBeforeAnyWork) {
         MakeDirs(dir / "src");
         for (const std::string& name : c.names) {
             WriteAll(dir / ("src/" + name), "");
-            ASSERT_EQ(truncate((dir / ("src/" + name)).c_str(), off_t(c.size)), 0);
+            std::filesystem::resize_file(dir / ("src/" + name), uintmax_t(c.size));
         }
         Archive archive;
         archive.SetSignature(c.signature);
@@ -533,7 +573,7 @@ TEST(ImportFailures, AFailedFileLeavesNoRecordAndAnOldEntryKeepsItsData) {
     WriteAll(dir / "h.txt", "new");
     std::string huge = dir / "huge.bin";  // sparse: nothing of it is ever read
     WriteAll(huge, "");
-    ASSERT_EQ(truncate(huge.c_str(), off_t(4294967296)), 0);
+    std::filesystem::resize_file(huge, 4294967296);
     // A kernel file reports a size its contents do not reach, as a file that shrinks does.
     std::string shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
     if (KindOf(shrinking) != DiskKind::File) shrinking.clear();
@@ -584,6 +624,35 @@ TEST(ImportFailures, AFailedFileLeavesNoRecordAndAnOldEntryKeepsItsData) {
     }
 }
 
+#ifdef _WIN32
+// Windows' counterpart of modes that forbid reading: a file or folder another program holds open
+// without sharing (modes have no meaning there, and an administrator passes ACLs anyway).
+TEST(ImportFailures, WhatAWalkCannotReadIsAskedAboutWithItsReason) {
+    TempDir dir;
+    std::string walk = dir / "walk";
+    MakeDirs(walk + "/locked");
+    WriteAll(walk + "/ok.txt", "ok");
+    WriteAll(walk + "/secret.txt", "s");
+    WriteAll(walk + "/locked/inner.txt", "i");
+    HeldExclusively secret(walk + "/secret.txt"), locked(walk + "/locked");
+    ASSERT_TRUE(secret.held() && locked.held());
+    Archive archive;
+    DetailObserver asked;
+    ImportEngine engine(archive, asked, Parallel());
+    ImportRequest request{{walk}, -1, true, false, true};
+    std::string out = engine.ImportFiles(request, {}) ? "" : "stopped\n";
+    for (size_t i = 0; i < asked.questions.size(); ++i) {
+        out += asked.questions[i] + " (" + asked.reasons[i] + ")\n";
+    }
+    for (const std::string& folder : Sorted(FolderNames(archive))) out += folder + "\n";
+    for (const std::string& file : ArchiveTree(archive)) out += file + "\n";
+    out += std::to_string(engine.Stats().failed) + " failed\n";
+    const std::string denied = " (Permission denied)\n";
+    EXPECT_EQ(out, std::string(ERROR_READ_FOLDER) + " " + walk + "/locked" + denied +
+                       ERROR_LOAD_FILE + " " + walk + "/secret.txt" + denied +
+                       "walk\nwalk\\ok.txt=ok\n2 failed\n");
+}
+#else
 // Runs `body` as an unprivileged user, in a child when this process is root (whom permissions
 // do not stop), and gives back the text it returned.
 std::string AsUnprivileged(const std::function<std::string()>& body) {
@@ -645,25 +714,35 @@ TEST(ImportFailures, WhatAWalkCannotReadIsAskedAboutWithItsReason) {
                           " " + walk + "/locked/inner.txt" + denied +
                           "walk\nwalk\\ok.txt=ok\n4 failed\n");
 }
+#endif
 
 TEST_F(ImportTest, AWalkCountsWhatItPassesOverByReasonAndNamesIt) {
-    symlink("nowhere", (tex + "/dangling").c_str());
+    const bool dangling = MakeLink(tex + "/dangling", "nowhere", false, &noLink);
+#ifndef _WIN32
+    ASSERT_TRUE(dangling) << noLink;
+#endif
+    // What this system could make of the links and the pipe is expected, and the rest said.
+    std::vector<std::string> expected = {tex + "/.dotdir (name begins with '.')",
+                                         tex + "/.hidden (name begins with '.')"};
+    if (dangling) expected.push_back(tex + "/dangling (dangling link)");
+    if (linkedDirectory) expected.push_back(tex + "/linkdir (link to a directory)");
+#ifndef _WIN32
+    const bool pipe = true;
+    expected.push_back(tex + "/pipe (not a regular file)");
+#else
+    const bool pipe = false;
+#endif
+    if (!dangling || !linkedDirectory) std::cout << "links not shown here: " << noLink << "\n";
     DetailObserver seen;
     ImportEngine engine(archive, seen, Parallel());
     ASSERT_TRUE(engine.ImportFiles(Request(false), {}));
-    EXPECT_EQ(seen.passed, (std::vector<std::string>{
-                               tex + "/.dotdir (name begins with '.')",
-                               tex + "/.hidden (name begins with '.')",
-                               tex + "/dangling (dangling link)",
-                               tex + "/linkdir (link to a directory)",
-                               tex + "/pipe (not a regular file)",
-                           }));
+    EXPECT_EQ(seen.passed, expected);
     const ImportStats& stats = engine.Stats();
     EXPECT_EQ(stats.passedOverBy[size_t(PassReason::DotName)], 2u);
-    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::DanglingLink)], 1u);
-    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::LinkToDirectory)], 1u);
-    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::Special)], 1u);
-    EXPECT_EQ(stats.passedOver, 5u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::DanglingLink)], dangling ? 1u : 0u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::LinkToDirectory)], linkedDirectory ? 1u : 0u);
+    EXPECT_EQ(stats.passedOverBy[size_t(PassReason::Special)], pipe ? 1u : 0u);
+    EXPECT_EQ(stats.passedOver, expected.size());
     EXPECT_EQ(stats.failed, 0u);
     EXPECT_TRUE(seen.questions.empty());
 }
@@ -674,32 +753,33 @@ TEST(ImportNames, NamesAnArchiveCannotHoldAreRefusedNeverCut) {
     const std::string a(100, 'a'), b(100, 'b'), c(100, 'c');
     std::string deep = src + "/" + a + "/" + b;
     MakeDirs(deep + "/" + c + "/d");
-    MakeDirs(src + "/sub\\dir");
     WriteAll(deep + "/in_b.txt", "b");
     // "src\a\b\c" is 304 bytes; cut to 255, it and "d" below it would become one folder.
     WriteAll(deep + "/" + c + "/in_c.txt", "c");
     WriteAll(deep + "/" + c + "/d/in_d.txt", "d");
+    WriteAll(src + "/fine.txt", "fine");
+    std::string cp = "src\\" + a + "\\" + b;
+    std::vector<std::string> questions = {std::string(ERROR_INSERT_FOLDER) + " " + deep + "/" + c};
+    std::vector<std::string> reasons = {CheckFolderPath(cp + "\\" + c)};
+#ifndef _WIN32
+    // On Windows '\' divides a path and ':' names a stream: no disk name holds either.
+    MakeDirs(src + "/sub\\dir");
     WriteAll(src + "/back\\slash.txt", "x");
     WriteAll(src + "/co:lon.txt", "x");
     WriteAll(src + "/sub\\dir/inside.txt", "x");
-    WriteAll(src + "/fine.txt", "fine");
+    for (const auto& [name, message] :
+         {std::pair{"back\\slash.txt", ERROR_INSERT_FILE},
+          std::pair{"co:lon.txt", ERROR_INSERT_FILE}, std::pair{"sub\\dir", ERROR_INSERT_FOLDER}}) {
+        questions.push_back(std::string(message) + " " + src + "/" + name);
+        reasons.push_back(CheckNewName(name));
+    }
+#endif
     Archive archive;
     DetailObserver asked;
     ImportEngine engine(archive, asked, Parallel());
     ASSERT_TRUE(engine.ImportFiles({{src}, -1, true, false, true}, {}));
-    std::string cp = "src\\" + a + "\\" + b;
-    EXPECT_EQ(asked.questions, (std::vector<std::string>{
-                                   std::string(ERROR_INSERT_FOLDER) + " " + deep + "/" + c,
-                                   std::string(ERROR_INSERT_FILE) + " " + src + "/back\\slash.txt",
-                                   std::string(ERROR_INSERT_FILE) + " " + src + "/co:lon.txt",
-                                   std::string(ERROR_INSERT_FOLDER) + " " + src + "/sub\\dir",
-                               }));
-    EXPECT_EQ(asked.reasons, (std::vector<std::string>{
-                                 CheckFolderPath(cp + "\\" + c),
-                                 CheckNewName("back\\slash.txt"),
-                                 CheckNewName("co:lon.txt"),
-                                 CheckNewName("sub\\dir"),
-                             }));
+    EXPECT_EQ(asked.questions, questions);
+    EXPECT_EQ(asked.reasons, reasons);
     EXPECT_EQ(Sorted(FolderNames(archive)), (std::vector<std::string>{"src", "src\\" + a, cp}));
     EXPECT_EQ(ArchiveTree(archive),
               (std::vector<std::string>{cp + "\\in_b.txt=b", "src\\fine.txt=fine"}));
@@ -718,6 +798,8 @@ struct CollisionCase {
 TEST(ImportNames, TwoSourcesOfOneArchiveNameCollideAndTheFirstStays) {
     const std::string file = ERROR_INSERT_FILE, folder = ERROR_INSERT_FOLDER;
     const std::vector<CollisionCase> cases = {
+#ifndef _WIN32
+        // Where the disk folds case (Windows) two spellings are one file: the case cannot be made.
         {"two spellings in one directory",
          {"c/A.txt=first", "c/a.txt=second"},
          {},
@@ -730,6 +812,7 @@ TEST(ImportNames, TwoSourcesOfOneArchiveNameCollideAndTheFirstStays) {
          {"c"},
          {"c\\Maps\\x.txt=1"},
          {folder + " c/maps|c/Maps"}},
+#endif
         {"two sources of one name",
          {"a/x.txt=1", "b/x.txt=2"},
          {},

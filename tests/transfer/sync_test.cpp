@@ -2,14 +2,15 @@
 // listed as added, changed and removed (case ignored, refused names apart, contents compared
 // byte by byte), what a sync stores and how, and that a sync is one undo step.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "TransferTestUtil.h"
 #include "archive/ArchivePath.h"
 #include "tests/archive/TestUtil.h"
+#include "tests/platform/TestLinks.h"
 #include "transfer/FolderCompare.h"
 #include "transfer/FolderSync.h"
 
@@ -78,6 +79,26 @@ class SyncTest : public ::testing::Test {
     RecordingObserver observer;
 };
 
+// Renames in case only through a third name: Wine takes a direct rename for one to itself.
+void Respell(const std::string& from, const std::string& to) {
+    fs::rename(from, from + ".respelling");
+    fs::rename(from + ".respelling", to);
+}
+
+// Why the last link a case asked for was not made (Wine makes none); empty when it was.
+std::string noLink;
+
+void Link(const std::string& at, const std::string& to, bool toDirectory) {
+    if (MakeLink(at, to, toDirectory, &noLink)) {
+        noLink.clear();
+        return;
+    }
+    if (noLink.empty()) noLink = "not made";
+#ifndef _WIN32
+    ADD_FAILURE() << "no link at " << at << ": " << noLink;  // POSIX always makes one
+#endif
+}
+
 struct DiffCase {
     const char* what;
     std::function<void(const std::string& disk)> change;
@@ -117,10 +138,18 @@ TEST_F(SyncTest, DifferencesAreListedByPathWithCaseIgnored) {
          {"A maps\\deep", "D maps\\deep\\", "D maps\\deep\\c.ter"}},
         {"renamed in case only",
          [](auto& d) {
-             fs::rename(d + "/readme.txt", d + "/README.TXT");
-             fs::rename(d + "/maps", d + "/Maps");
+             Respell(d + "/readme.txt", d + "/README.TXT");
+             Respell(d + "/maps", d + "/Maps");
          },
          {}},
+#ifdef _WIN32
+        // A device name opens the device, "a:b" names a stream of "a", and a case twin is the
+        // same file: none stands as a name on this disk.
+        {"names the archive cannot hold are refused, not added",
+         [](auto& d) { WriteAll(d + "/" + kJapanese + ".txt", "no cp1252"); },
+         {},
+         1},
+#else
         {"names the archive cannot hold are refused, not added",
          [](auto& d) {
              WriteAll(d + "/CON.txt", "device");
@@ -130,18 +159,19 @@ TEST_F(SyncTest, DifferencesAreListedByPathWithCaseIgnored) {
          },
          {},
          4},
+#endif
         {"dot names and links to directories are left out",
          [](auto& d) {
              MakeDirs(d + "/.git");
              WriteAll(d + "/.git/HEAD", "ref");
-             symlink((d + "/maps").c_str(), (d + "/maplink").c_str());
+             Link(d + "/maplink", d + "/maps", true);
          },
          {}},
         {"a link to a file is compared as the file",
          [](auto& d) {
              WriteAll(d + "/../elsewhere.txt", "root text!");
              fs::remove(d + "/readme.txt");
-             symlink((d + "/../elsewhere.txt").c_str(), (d + "/readme.txt").c_str());
+             Link(d + "/readme.txt", d + "/../elsewhere.txt", false);
          },
          {"M readme.txt"}},
     };
@@ -151,7 +181,12 @@ TEST_F(SyncTest, DifferencesAreListedByPathWithCaseIgnored) {
             archive.Reset();
             fs::remove_all(disk);
             SetUp();
+            noLink.clear();
             c.change(disk);
+            if (!noLink.empty()) {
+                std::cout << "not shown here: " << c.what << ": " << noLink << "\n";
+                continue;
+            }
             SyncPlan plan = Compare("", settings);
             EXPECT_EQ(ChangeLines(plan), c.lines);
             EXPECT_EQ(plan.refused.size(), c.refused);
@@ -288,8 +323,8 @@ TEST_F(SyncTest, AFileWhereAFolderStandsIsRefusedWithoutDeleteAndTakesItsPlaceWi
 // A name renamed on disk in case only is no difference, but a sync takes the new spelling, for
 // a folder with everything below it.
 TEST_F(SyncTest, SyncTakesTheDirectorysSpellingOfANameChangedInCaseOnly) {
-    fs::rename(disk + "/readme.txt", disk + "/ReadMe.TXT");
-    fs::rename(disk + "/snd", disk + "/SND");
+    Respell(disk + "/readme.txt", disk + "/ReadMe.TXT");
+    Respell(disk + "/snd", disk + "/SND");
     SyncPlan plan = Compare();
     EXPECT_TRUE(plan.Equal());
     std::vector<std::string> respelled;

@@ -1,4 +1,4 @@
-#include "archive/File.h"
+#include "platform/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/PutAll.h"
+
 namespace varnex {
 namespace {
-
-std::atomic<long> g_calls{0};
-std::atomic<long> g_failAt{0};
-std::atomic<long> g_failAlso{0};
-std::atomic<int> g_failErrno{EIO};
 
 // Runs one system call, again while a signal handler interrupts it (a handler without
 // SA_RESTART, or a call the kernel never restarts). An injected EINTR goes the same way.
@@ -62,6 +59,12 @@ bool CopyByBuffer(int in, uint64_t inOff, int out, uint64_t outOff, uint64_t siz
     return true;
 }
 
+// Writes at the descriptor's position until all is written, again after an interruption.
+bool WriteAll(int fd, const void* data, size_t size) {
+    return platform::PutAll(
+        data, size, [fd](const char* bytes, size_t n) { return (long long)write(fd, bytes, n); });
+}
+
 int64_t Nanoseconds(const struct timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -73,12 +76,6 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 }  // namespace
 
-bool ChangedInPlace(const FileIdentity& before, const FileIdentity& now) {
-    if (before.device != now.device || before.inode != now.inode) return true;
-    if (before.size != now.size || before.modifiedNs != now.modifiedNs) return true;
-    return before.links == now.links && before.changedNs != now.changedNs;
-}
-
 bool IdentifyPath(const std::string& path, FileIdentity* identity) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
@@ -88,32 +85,8 @@ bool IdentifyPath(const std::string& path, FileIdentity* identity) {
 
 bool IdentifyFile(const File& file, FileIdentity* identity) {
     struct stat st;
-    if (!file.IsOpen() || fstat(file.Descriptor(), &st) != 0) return false;
+    if (!file.IsOpen() || fstat(int(file.handle_), &st) != 0) return false;
     *identity = IdentityOf(st);
-    return true;
-}
-
-void FaultInjector::FailAt(long k, long also, int error) {
-    g_calls = 0;
-    g_failAt = k;
-    g_failAlso = also;
-    g_failErrno = error;
-}
-
-long FaultInjector::Calls() {
-    return g_calls;
-}
-
-void FaultInjector::ResetCount() {
-    g_calls = 0;
-}
-
-bool FaultInjector::Pass() {
-    long n = ++g_calls;
-    if ((g_failAt != 0 && n == g_failAt) || (g_failAlso != 0 && n == g_failAlso)) {
-        errno = g_failErrno;
-        return false;
-    }
     return true;
 }
 
@@ -121,68 +94,35 @@ File::~File() {
     Close();
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), pinned_(other.pinned_), pin_(other.pin_) {
-    other.fd_ = -1;
-    other.pinned_ = false;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        pinned_ = other.pinned_;
-        pin_ = other.pin_;
-        other.fd_ = -1;
-        other.pinned_ = false;
-    }
-    return *this;
-}
-
-bool File::Pin() {
-    pinned_ = IdentifyFile(*this, &pin_);
-    return pinned_;
-}
-
-bool File::ChangedSincePinned() const {
-    FileIdentity now;
-    return pinned_ && (!IdentifyFile(*this, &now) || ChangedInPlace(pin_, now));
-}
-
-bool File::StillPinned() const {
-    if (!ChangedSincePinned()) return true;
-    errno = ESTALE;
-    return false;
-}
-
 bool File::OpenRead(const std::string& path) {
     Close();
-    fd_ = int(Retrying([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-    return fd_ >= 0;
+    handle_ = int(Retrying([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    return handle_ != NO_HANDLE;
 }
 
 bool File::Duplicate(const File& other) {
     Close();
     if (!other.IsOpen() || !FaultInjector::Pass()) return false;
-    fd_ = fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
-    return fd_ >= 0;
+    handle_ = fcntl(int(other.handle_), F_DUPFD_CLOEXEC, 0);
+    return handle_ != NO_HANDLE;
 }
 
 bool File::Create(const std::string& path, unsigned mode) {
     Close();
-    fd_ = int(
+    handle_ = int(
         Retrying([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode); }));
-    return fd_ >= 0;
+    return handle_ != NO_HANDLE;
 }
 
 bool File::OpenRegular(const std::string& path, bool* notRegular) {
     Close();
     *notRegular = false;
     // O_NONBLOCK: opening a pipe without a writer would otherwise wait for one.
-    fd_ = int(
+    handle_ = int(
         Retrying([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
-    if (fd_ < 0) return false;
+    if (handle_ == NO_HANDLE) return false;
     struct stat st;
-    bool stated = fstat(fd_, &st) == 0;
+    bool stated = fstat(handle_, &st) == 0;
     if (stated && S_ISREG(st.st_mode)) return true;
     *notRegular = stated;
     int saved = errno;
@@ -193,18 +133,29 @@ bool File::OpenRegular(const std::string& path, bool* notRegular) {
 
 bool File::CreateUnnamed(const std::string& dir) {
     Close();
-    fd_ = int(Retrying([&] { return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }));
-    return fd_ >= 0;
+    handle_ =
+        int(Retrying([&] { return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }));
+    return handle_ != NO_HANDLE;
 }
 
-bool File::LinkAs(const std::string& self, const std::string& path) {
+bool File::LinkAs(const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
     if (Retrying([&] {
             return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
         }) == 0)
         return true;
     // Without /proc, a privileged process can still link the descriptor itself.
     if (errno != ENOENT) return false;
-    return Retrying([&] { return linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0;
+    return Retrying([&] { return linkat(handle_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) ==
+           0;
+}
+
+bool File::CreateNew(const std::string& path, unsigned mode) {
+    Close();
+    handle_ = int(Retrying([&] {
+        return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }));
+    return handle_ != NO_HANDLE;
 }
 
 bool File::CreateUnique(const std::string& dir, const char* prefix, std::string* path) {
@@ -216,8 +167,8 @@ bool File::CreateUnique(const std::string& dir, const char* prefix, std::string*
     pattern += "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    fd_ = mkostemp(buf.data(), O_CLOEXEC);  // exclusive creation, mode 0600
-    if (fd_ < 0) return false;
+    handle_ = mkostemp(buf.data(), O_CLOEXEC);  // exclusive creation, mode 0600
+    if (handle_ == NO_HANDLE) return false;
     *path = buf.data();
     return true;
 }
@@ -227,7 +178,7 @@ long long File::ReadAt(uint64_t offset, void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         ssize_t got =
-            pread(fd_, static_cast<char*>(data) + done, size - done, off_t(offset + done));
+            pread(handle_, static_cast<char*>(data) + done, size - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
@@ -237,18 +188,12 @@ long long File::ReadAt(uint64_t offset, void* data, size_t size) {
     return (long long)done;
 }
 
-bool File::ReadExactAt(uint64_t offset, void* data, size_t size) {
-    long long got = ReadAt(offset, data, size);
-    if (got >= 0 && size_t(got) != size) errno = EIO;
-    return got >= 0 && size_t(got) == size;
-}
-
 bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!Enter()) return false;
     size_t done = 0;
     while (done < size) {
-        ssize_t put =
-            pwrite(fd_, static_cast<const char*>(data) + done, size - done, off_t(offset + done));
+        ssize_t put = pwrite(handle_, static_cast<const char*>(data) + done, size - done,
+                             off_t(offset + done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         done += size_t(put);
@@ -256,11 +201,15 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
+bool File::Write(const void* data, size_t size) {
+    return Enter() && WriteAll(handle_, data, size);
+}
+
 bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t size) {
     if (!Enter()) return false;
     loff_t in = loff_t(srcOffset), out = loff_t(offset);
     while (size > 0) {
-        ssize_t n = copy_file_range(src.fd_, &in, fd_, &out, size_t(size), 0);
+        ssize_t n = copy_file_range(int(src.handle_), &in, handle_, &out, size_t(size), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // Not supported here (or a short source): finish through a buffer, which also
@@ -268,7 +217,7 @@ bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t siz
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
                 errno != EINVAL)
                 return false;
-            return CopyByBuffer(src.fd_, uint64_t(in), fd_, uint64_t(out), size) &&
+            return CopyByBuffer(int(src.handle_), uint64_t(in), handle_, uint64_t(out), size) &&
                    src.StillPinned();
         }
         size -= uint64_t(n);
@@ -278,40 +227,35 @@ bool File::CopyFrom(File& src, uint64_t srcOffset, uint64_t offset, uint64_t siz
 
 long long File::Size() {
     struct stat st;
-    if (Retrying([&] { return fstat(fd_, &st); }) != 0) return -1;
+    if (Retrying([&] { return fstat(handle_, &st); }) != 0) return -1;
     if (pinned_ && ChangedInPlace(pin_, IdentityOf(st))) {
-        errno = ESTALE;
+        errno = ERRNO_STALE;
         return -1;
     }
     return (long long)st.st_size;
 }
 
-long long File::SizeForRead(uint64_t end) {
-    if (pinned_ && end <= pin_.size) return (long long)pin_.size;
-    return Size();
-}
-
 bool File::Truncate(uint64_t length) {
-    return Retrying([&] { return ftruncate(fd_, off_t(length)); }) == 0;
+    return Retrying([&] { return ftruncate(handle_, off_t(length)); }) == 0;
 }
 
 bool File::Sync() {
-    return Retrying([&] { return fsync(fd_); }) == 0;
+    return Retrying([&] { return fsync(handle_); }) == 0;
 }
 
 bool File::SetMode(unsigned mode) {
-    return Retrying([&] { return fchmod(fd_, mode_t(mode)); }) == 0;
+    return Retrying([&] { return fchmod(handle_, mode_t(mode)); }) == 0;
 }
 
 bool File::SetOwner(unsigned uid, unsigned gid) {
-    return Retrying([&] { return fchown(fd_, uid_t(uid), gid_t(gid)); }) == 0 || errno == EPERM;
+    return Retrying([&] { return fchown(handle_, uid_t(uid), gid_t(gid)); }) == 0 || errno == EPERM;
 }
 
 bool File::Close() {
     pinned_ = false;
-    if (fd_ < 0) return true;
-    int rc = close(fd_);
-    fd_ = -1;
+    if (handle_ == NO_HANDLE) return true;
+    int rc = close(handle_);
+    handle_ = NO_HANDLE;
     return rc == 0;
 }
 
@@ -402,6 +346,14 @@ bool DeletePath(const std::string& path) {
 
 std::string SystemErrorText() {
     return std::strerror(errno);
+}
+
+bool WriteStandardOutput(const void* data, size_t size) {
+    return WriteToDescriptor(STDOUT_FILENO, data, size);
+}
+
+bool WriteToDescriptor(int fd, const void* data, size_t size) {
+    return FaultInjector::Pass() && WriteAll(fd, data, size);
 }
 
 }  // namespace varnex

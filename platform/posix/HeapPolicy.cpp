@@ -1,4 +1,4 @@
-#include "archive/HeapPolicy.h"
+#include "platform/HeapPolicy.h"
 
 #include <cstdlib>  // first: on glibc it defines __GLIBC__, which the #if below tests
 
