@@ -348,6 +348,8 @@ class ArchiveWriter {
     }
 
     bool Replace() {
+        // Asked before the replace: a change by another program up to here must still be told.
+        sourceUnchanged_ = a_.source_.IsOpen() && !a_.source_.ChangedSincePinned();
         if (!temp_.Replace(target_, &newSource_)) return Fail("cannot replace " + target_);
         // The new archive is in place whether or not its directory could be flushed now.
         (void)SyncDirectory(dir_);
@@ -365,7 +367,7 @@ class ArchiveWriter {
         // The old file as this save's replace left it, for the undo history that may still read
         // it: where the replace renamed it aside and deleted it (Windows, its target held open)
         // that moved its change time, which would otherwise read as another program's change.
-        if (a_.source_.IsOpen()) (void)a_.source_.Pin();
+        if (sourceUnchanged_) (void)a_.source_.Pin();
         // Bytes the undo history still refers to stay readable: in the new archive when the
         // save copied them, else in the files they lie in.
         bool emptyScratch = a_.history_.RetireForSave(a_.source_, a_.scratch_, offsets_);
@@ -389,6 +391,7 @@ class ArchiveWriter {
     SaveStopFn stop_;
     void* user_;
     ReplacementFile temp_;
+    bool sourceUnchanged_ = false;
     File newSource_;
     bool existed_ = false;
     unsigned mode_ = 0, uid_ = 0, gid_ = 0;

@@ -10,6 +10,7 @@
 #include "archive/Entries.h"
 #include "archive/StreamInflater.h"
 #include "platform/File.h"
+#include "platform/PerThread.h"
 
 namespace varnex {
 namespace {
@@ -174,7 +175,7 @@ EntryFault WriteStored(const uint8_t* stored, uint32_t storedSize, uint32_t orig
     if (storedSize != originalSize) {
         // Inflated into a block the thread keeps from entry to entry (a held entry is at most
         // ENTRY_STREAM_THRESHOLD), sparing a fresh allocation and its page faults each time.
-        thread_local std::vector<uint8_t> inflated;
+        auto& inflated = platform::PerThread<std::vector<uint8_t>, struct InflatedTag>();
         try {
             if (inflated.size() < originalSize) inflated.resize(originalSize);
         } catch (const std::bad_alloc&) {
