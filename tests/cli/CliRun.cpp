@@ -90,9 +90,7 @@ int WaitFor(HANDLE process) {
     return int(code);
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args) {
+CliResult Run(const std::vector<std::string>& args, bool textOut) {
     TempDir dir;
     HANDLE out = CreateOutput(dir / "out"), err = CreateOutput(dir / "err");
     HANDLE process = StartCli(args, out, err);
@@ -101,9 +99,20 @@ CliResult RunCli(const std::vector<std::string>& args) {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     CliResult result;
     result.code = WaitFor(process);
-    result.out = Lines(ReadAll(dir / "out"));
+    result.out = ReadAll(dir / "out");
+    if (textOut) result.out = Lines(result.out);
     result.err = Lines(ReadAll(dir / "err"));
     return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args) {
+    return Run(args, true);
+}
+
+CliResult RunCliForBytes(const std::vector<std::string>& args) {
+    return Run(args, false);
 }
 
 CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
@@ -172,6 +181,10 @@ CliResult RunCli(const std::vector<std::string>& args) {
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);
     return result;
+}
+
+CliResult RunCliForBytes(const std::vector<std::string>& args) {
+    return RunCli(args);
 }
 
 CliResult RunCliOnTerminal(const std::vector<std::string>& args) {
