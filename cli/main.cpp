@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     CLI::App app("Reads and edits the .pak archives of the game.", "varnex-cli");
     app.set_version_flag("--version", varnex::VERSION);
     app.require_subcommand(1);
+    // Options are "-x" and "--x" on every system: on Windows "/x" would otherwise be an option too,
+    // and an archive path such as "/maps" or "//" (the root) would be taken for one.
+    app.allow_windows_style_options(false);
     app.footer(
         "Options may stand before or after the arguments; '--' ends them, so that a path "
         "may begin with '-'. Exit codes: 0 done; 1 done, but some entries failed or a "

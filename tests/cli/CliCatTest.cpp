@@ -52,7 +52,7 @@ TEST(CliCat, WritesTheEntriesInOrderAndNamesWhatItCannot) {
         SCOPED_TRACE(c.what);
         Names args = {"cat", pak};
         args.insert(args.end(), c.paths.begin(), c.paths.end());
-        test::CliResult r = RunCli(args);
+        test::CliResult r = test::RunCliForBytes(args);
         EXPECT_EQ(r.code, c.code) << r.err;
         // What a failing run writes holds the files it could write, in order.
         if (c.code == 0) {

@@ -1,9 +1,10 @@
 // An edit whose archive another program rewrites in place while the tool is at work (it holds
 // the lock, but the other program may not take it) saves nothing and says why.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/File.h"
 #include "tests/archive/TestUtil.h"
 #include "tests/cli/CliRun.h"
 
@@ -20,13 +21,13 @@ TEST(CliChanged, AnEditRefusesToSaveOverAnArchiveRewrittenInPlaceMeanwhile) {
         const std::string backup = test::ReadAll(dir / "backup.pak");
         // The dot-files are passed over one line each with -v: more lines than the pipe holds,
         // so the tool is still importing when the archive is rewritten.
-        ASSERT_EQ(mkdir((dir / "src").c_str(), 0700), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(dir / "src"));
         test::WriteAll(dir / "src/new.txt", "new");
         for (int i = 0; i < 400; ++i) {
             test::WriteAll(dir / ("src/.hidden-file-number-" + std::to_string(i)), "x");
         }
-        struct stat before {};
-        ASSERT_EQ(stat(archive.c_str(), &before), 0);
+        FileIdentity before;
+        ASSERT_TRUE(IdentifyPath(archive, &before));
 
         test::CliResult result =
             test::RunCliPausedAfterFirstLine({"add", "-v", archive, dir / "src"}, [&] {
@@ -38,9 +39,9 @@ TEST(CliChanged, AnEditRefusesToSaveOverAnArchiveRewrittenInPlaceMeanwhile) {
         EXPECT_NE(result.err.find("changed on disk by another program"), std::string::npos)
             << result.err;
         EXPECT_EQ(test::ReadAll(archive), backup);
-        struct stat after {};
-        ASSERT_EQ(stat(archive.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        FileIdentity after;
+        ASSERT_TRUE(IdentifyPath(archive, &after));
+        EXPECT_EQ(after.inode, before.inode) << "the archive was replaced";
     }
 }
 

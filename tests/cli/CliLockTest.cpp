@@ -1,12 +1,19 @@
 // Edits of one archive at the same time take turns: none loses another's changes, also while
 // the archive is being made by the first of them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <future>
+#include <random>
 
 #include "tests/archive/TestUtil.h"
 #include "tests/cli/CliRun.h"
@@ -44,20 +51,61 @@ TEST(CliLock, ParallelAddsOfOneFileEachKeepEveryFile) {
     }
 }
 
+// A pipe at a path, as a user may give one for the archive: a FIFO in `dir` on POSIX, a named
+// pipe (\\.\pipe\...) whose server end is held here on Windows. Release() hands a tool that
+// waits on it a writer that leaves at once (POSIX) or breaks the pipe (Windows).
+class PathPipe {
+  public:
+#ifdef _WIN32
+    PathPipe(const TempDir&, const std::string& name)
+        : path("\\\\.\\pipe\\varnex-test-" + std::to_string(std::random_device()()) + "-" + name) {
+        server_ =
+            CreateNamedPipeW(std::filesystem::u8path(path).wstring().c_str(), PIPE_ACCESS_DUPLEX,
+                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        made = server_ != INVALID_HANDLE_VALUE;
+    }
+    ~PathPipe() {
+        Release();
+    }
+    void Release() {
+        if (server_ != INVALID_HANDLE_VALUE) CloseHandle(server_);
+        server_ = INVALID_HANDLE_VALUE;
+    }
+#else
+    PathPipe(const TempDir& dir, const std::string& name) : path(dir / name) {
+        made = mkfifo(path.c_str(), 0600) == 0;
+    }
+    void Release() {
+        int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+#endif
+    PathPipe(const PathPipe&) = delete;
+    PathPipe& operator=(const PathPipe&) = delete;
+
+    const std::string path;
+    bool made = false;
+
+  private:
+#ifdef _WIN32
+    HANDLE server_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
 TEST(CliLock, APipeGivenAsTheArchiveIsRefusedAtOnce) {
     TempDir dir;
-    std::string fifo = dir / "pipe.pak";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     WriteAll(dir / "h.txt", "hello");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"add", fifo, dir / "h.txt"},
-          std::vector<std::string>{"mkdir", fifo, "maps"}}) {
-        SCOPED_TRACE(args[0]);
-        auto run = std::async(std::launch::async, [&] { return RunCli(args); });
+    const std::pair<std::string, std::string> runs[] = {{"add", dir / "h.txt"}, {"mkdir", "maps"}};
+    for (const auto& [verb, operand] : runs) {
+        SCOPED_TRACE(verb);
+        // A pipe of its own for each run: a named pipe serves one client.
+        PathPipe pipe(dir, verb + ".pak");
+        ASSERT_TRUE(pipe.made) << pipe.path;
+        auto run = std::async(std::launch::async, [&, verb = verb, operand = operand] {
+            return RunCli({verb, pipe.path, operand});
+        });
         if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            // Give the waiting reader a writer that leaves at once, so the run can end.
-            int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) close(writer);
+            pipe.Release();
             ADD_FAILURE() << "varnex-cli waits on the pipe";
         }
         CliResult result = run.get();

@@ -135,11 +135,14 @@ TEST(CliNames, ErrorMessagesShowTypedNamesAndPathsEscaped) {
           "\xC2\x9B"
           "31m"},
          ": \\x9b31m: the name has no Windows-1252 form"},
-        // Not UTF-8: a raw 0x9B is CSI to an 8-bit terminal.
+#ifndef _WIN32
+        // Not UTF-8: a raw 0x9B is CSI to an 8-bit terminal. POSIX only: a Windows command line
+        // is UTF-16, so no program can be handed bytes that are not UTF-8 there.
         {{"rm", pak,
           "\x9B"
           "31m"},
          ": \\x9b31m: the name has no Windows-1252 form"},
+#endif
         {{"mkdir", pak, "a\t:b"}, ": a\\t:b: Windows cannot hold this name"},
         {{"list", hostilePak}, "varnex-cli: " + dir.path() + "/\\x1b]0;t\\x07.pak: "},
         {{"\x1b[2J"}, "varnex-cli: \\x1b[2J: unknown command"},
@@ -154,6 +157,9 @@ TEST(CliNames, ErrorMessagesShowTypedNamesAndPathsEscaped) {
     }
 }
 
+// POSIX only: the bar is drawn only on a terminal, and Windows has no pseudo-terminal a test can
+// read what the console shows from (Wine none at all); the bar's escaping is shared code.
+#ifndef _WIN32
 TEST(CliNames, ProgressBarShowsTheEntryEscaped) {
     test::TempDir dir;
     // C0 controls are refused in a new name (Windows cannot hold them); the C1 control OSC
@@ -170,6 +176,7 @@ TEST(CliNames, ProgressBarShowsTheEntryEscaped) {
     for (size_t at; (at = rest.find("\x1b[K")) != std::string::npos;) rest.erase(at, 3);
     EXPECT_EQ(RawControl(rest, "\r\n"), "");
 }
+#endif
 
 }  // namespace
 }  // namespace varnex

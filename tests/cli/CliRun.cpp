@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <mutex>
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -43,13 +44,14 @@ std::wstring Quoted(const std::wstring& arg) {
 }
 
 HANDLE CreateOutput(const std::string& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     return CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Starts varnex-cli with stdout and stderr on the inheritable handles given; the process, or null.
+// Starts varnex-cli with stdout and stderr on the handles given; the process, or null. They are
+// inheritable only while this child starts, one start at a time: a child started meanwhile on
+// another thread would get them too, and keep another run's files open or its pipe unbroken.
 HANDLE StartCli(const std::vector<std::string>& args, HANDLE out, HANDLE err) {
     const std::wstring program = std::filesystem::u8path(VARNEX_CLI_PATH).wstring();
     std::wstring line = Quoted(program);
@@ -62,10 +64,17 @@ HANDLE StartCli(const std::vector<std::string>& args, HANDLE out, HANDLE err) {
     start.hStdOutput = out;
     start.hStdError = err;
     PROCESS_INFORMATION process{};
-    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ||
-        !CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &start, &process))
-        return nullptr;
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return nullptr;
+    static std::mutex starting;
+    std::lock_guard<std::mutex> lock(starting);
+    const bool inheritable = SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) &&
+                             SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    const bool started =
+        inheritable && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &start, &process);
+    SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err, HANDLE_FLAG_INHERIT, 0);
+    if (!started) return nullptr;
     CloseHandle(process.hThread);
     return process.hProcess;
 }
@@ -90,9 +99,7 @@ int WaitFor(HANDLE process) {
     return int(code);
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args) {
+CliResult Run(const std::vector<std::string>& args, bool textOut) {
     TempDir dir;
     HANDLE out = CreateOutput(dir / "out"), err = CreateOutput(dir / "err");
     HANDLE process = StartCli(args, out, err);
@@ -101,19 +108,28 @@ CliResult RunCli(const std::vector<std::string>& args) {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     CliResult result;
     result.code = WaitFor(process);
-    result.out = Lines(ReadAll(dir / "out"));
+    result.out = ReadAll(dir / "out");
+    if (textOut) result.out = Lines(result.out);
     result.err = Lines(ReadAll(dir / "err"));
     return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args) {
+    return Run(args, true);
+}
+
+CliResult RunCliForBytes(const std::vector<std::string>& args) {
+    return Run(args, false);
 }
 
 CliResult RunCliPausedAfterFirstLine(const std::vector<std::string>& args,
                                      const std::function<void()>& meanwhile) {
     TempDir dir;
     CliResult result;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE reader = nullptr, writer = nullptr;
-    if (!CreatePipe(&reader, &writer, &inherit, 4096)) return result;  // a pipe of one page
-    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    if (!CreatePipe(&reader, &writer, nullptr, 4096)) return result;  // a pipe of one page
     HANDLE err = CreateOutput(dir / "err");
     HANDLE process = StartCli(args, writer, err);
     CloseHandle(writer);
@@ -172,6 +188,10 @@ CliResult RunCli(const std::vector<std::string>& args) {
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);
     return result;
+}
+
+CliResult RunCliForBytes(const std::vector<std::string>& args) {
+    return RunCli(args);
 }
 
 CliResult RunCliOnTerminal(const std::vector<std::string>& args) {

@@ -16,6 +16,9 @@ struct CliResult {
 
 /// Runs varnex-cli with `args` (no shell), collecting its exit code, stdout and stderr.
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args);
+/// Runs varnex-cli as RunCli does, but keeps stdout byte for byte: for the entries `cat` writes,
+/// in which a CR LF is data, not the end of a Windows text line.
+[[nodiscard]] CliResult RunCliForBytes(const std::vector<std::string>& args);
 
 #ifndef _WIN32
 /// Runs varnex-cli as RunCli does, but with stderr on a terminal 200 columns wide, as a user

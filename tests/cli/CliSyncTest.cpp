@@ -1,9 +1,13 @@
 // varnex-cli diff and sync run as a user runs them: the lines and exit codes of diff against a
 // directory, a folder and a second archive, its JSON, and what sync leaves in the saved archive
 // (nothing at all after a dry run or a failure part-way).
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::RunCli;
 using Names = std::vector<std::string>;
+
+// A name a disk holds but the archive refuses, made from `name`, one Windows keeps for a device
+// (con, aux.txt). Windows cannot make such a file (Wine not even through \\?\), so there the
+// name gets a character Windows-1252 cannot spell instead.
+std::string Refused(const std::string& name) {
+#ifdef _WIN32
+    return "\xE6\x97\xA5" + name;
+#else
+    return name;
+#endif
+}
 
 // An archive with a plain and a compressed file and a folder below another, and its copy on
 // disk, which each case then changes.
@@ -79,26 +94,30 @@ TEST_F(CliSyncTest, DiffListsDifferencesAndExitsByThem) {
          ""},
         // A refused name was never compared, so the sides are not known to be equal.
         {"a refused name",
-         [](auto& t) { test::WriteAll(t.disk + "/aux.txt", "x"); },
+         [](auto& t) { test::WriteAll(t.disk + "/" + Refused("aux.txt"), "x"); },
          {"PAK", "DISK"},
          2,
          "",
-         "aux.txt: refused: "},
+         Refused("aux.txt") + ": refused: "},
         {"a refused name beside a difference",
          [](auto& t) {
-             test::WriteAll(t.disk + "/aux.txt", "x");
+             test::WriteAll(t.disk + "/" + Refused("aux.txt"), "x");
              test::WriteAll(t.disk + "/readme.txt", "root TEXT");
          },
          {"PAK", "DISK"},
          1,
          "M readme.txt\n",
-         "aux.txt: refused: "},
+         Refused("aux.txt") + ": refused: "},
+#ifndef _WIN32
+        // POSIX only: Windows' folders match names without regard to case, so this write
+        // would land on a.ter itself (Wine's too).
         {"two disk names of one archive name",
          [](auto& t) { test::WriteAll(t.disk + "/maps/A.TER", std::string(3000, 'a')); },
          {"PAK", "DISK"},
          2,
          "",
          "refused: "},
+#endif
         {"a folder with its directory",
          [](auto& t) { t.ChangeThree(); },
          {"--folder", "maps", "PAK", "DISK/maps"},
@@ -153,7 +172,7 @@ TEST_F(CliSyncTest, DiffComparesTwoArchivesByContents) {
 
 TEST_F(CliSyncTest, DiffJsonNamesEveryChangeRefusalAndCount) {
     ChangeThree();
-    test::WriteAll(disk + "/con", "device");
+    test::WriteAll(disk + "/" + Refused("con"), "device");
     test::CliResult r = RunCli({"diff", "--json", pak, disk});
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.err, "");
@@ -166,7 +185,7 @@ TEST_F(CliSyncTest, DiffJsonNamesEveryChangeRefusalAndCount) {
     EXPECT_EQ(json["changes"][1]["status"], "A");
     EXPECT_EQ(json["changes"][2]["path"], "readme.txt");
     ASSERT_EQ(json["refused"].size(), 1u);
-    EXPECT_EQ(json["refused"][0]["path"], disk + "/con");
+    EXPECT_EQ(json["refused"][0]["path"], disk + "/" + Refused("con"));
     EXPECT_TRUE(json["errors"].empty());
 }
 
@@ -197,28 +216,40 @@ TEST_F(CliSyncTest, SyncIntoAFolderOrANewArchiveAndWithARefusedName) {
     test::CliResult r = RunCli({"sync", "--folder", "data", fresh, disk + "/maps"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(test::ArchiveFilePaths(fresh), (Names{"data\\a.ter", "data\\deep\\c.ter"}));
-    test::WriteAll(disk + "/maps/lpt1.ter", "device");
+    test::WriteAll(disk + "/maps/" + Refused("lpt1.ter"), "device");
     test::WriteAll(disk + "/maps/b.ter", "b");
     r = RunCli({"sync", "--folder", "DATA", fresh, disk + "/maps"});
     EXPECT_EQ(r.code, 1) << "a refused name is named and makes the run partial";
-    EXPECT_NE(r.err.find("lpt1.ter: refused: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Refused("lpt1.ter") + ": refused: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "1 added, 0 replaced, 0 removed, 2 unchanged\n");
     EXPECT_EQ(test::ArchiveContents(fresh, "data\\b.ter"), "b");
 }
 
-// A file that even root cannot read, reached through a link: its load fails after the changes
-// sorted before it were made, and none of them is saved.
+// A file the tool cannot read: on POSIX a link to one that even root cannot read; on Windows a
+// file held open here without sharing. Its load fails after the changes sorted before it were
+// made, and none of them is saved.
 TEST_F(CliSyncTest, AFailurePartWaySavesNothing) {
+    ChangeThree();
+    const std::string blocked = disk + "/zz.txt";
+#ifdef _WIN32
+    test::WriteAll(blocked, "held");
+    HANDLE held = CreateFileW(fs::u8path(blocked).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
     const char* unreadable = "/sys/bus/pci/rescan";
     int fd = open(unreadable, O_RDONLY);
     if (fd >= 0 || access(unreadable, F_OK) != 0) {
         if (fd >= 0) close(fd);
         GTEST_SKIP() << "no file here that cannot be read";
     }
-    ChangeThree();
-    ASSERT_EQ(symlink(unreadable, (disk + "/zz.txt").c_str()), 0);
+    ASSERT_EQ(symlink(unreadable, blocked.c_str()), 0);
+#endif
     std::string original = test::ReadAll(pak);
     test::CliResult r = RunCli({"sync", "--delete", pak, disk});
+#ifdef _WIN32
+    CloseHandle(held);
+#endif
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("nothing was saved"), std::string::npos) << r.err;
     EXPECT_TRUE(test::ReadAll(pak) == original) << "the archive was rewritten";
