@@ -15,6 +15,14 @@ struct NameCase {
     const char* windows;  // the same under Windows rules
 };
 
+// `want` empty: the name is taken; else the refusal's text holds `want`.
+void ExpectVerdict(const char* got, const char* want) {
+    EXPECT_EQ(got == nullptr, want[0] == '\0') << (got ? got : "taken");
+    if (got && want[0]) {
+        EXPECT_NE(std::string(got).find(want), std::string::npos) << got;
+    }
+}
+
 TEST(DiskNameRules, HostileNamesAreRefusedWhereTheyAreDangerous) {
     const NameCase cases[] = {
         {"readme.txt", "", ""},
@@ -48,16 +56,8 @@ TEST(DiskNameRules, HostileNamesAreRefusedWhereTheyAreDangerous) {
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* posix = CheckDiskFileName(c.name, DiskRules::Posix);
-        const char* windows = CheckDiskFileName(c.name, DiskRules::Windows);
-        EXPECT_EQ(posix == nullptr, c.posix[0] == '\0') << (posix ? posix : "taken");
-        EXPECT_EQ(windows == nullptr, c.windows[0] == '\0') << (windows ? windows : "taken");
-        if (posix && c.posix[0]) {
-            EXPECT_NE(std::string(posix).find(c.posix), std::string::npos) << posix;
-        }
-        if (windows && c.windows[0]) {
-            EXPECT_NE(std::string(windows).find(c.windows), std::string::npos) << windows;
-        }
+        ExpectVerdict(CheckDiskFileName(c.name, DiskRules::Posix), c.posix);
+        ExpectVerdict(CheckDiskFileName(c.name, DiskRules::Windows), c.windows);
     }
 }
 
@@ -76,13 +76,8 @@ TEST(DiskNameRules, EveryLevelOfAFolderPathIsChecked) {
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* posix = CheckDiskFolderPath(c.name, DiskRules::Posix);
-        const char* windows = CheckDiskFolderPath(c.name, DiskRules::Windows);
-        EXPECT_EQ(posix == nullptr, c.posix[0] == '\0') << (posix ? posix : "taken");
-        EXPECT_EQ(windows == nullptr, c.windows[0] == '\0') << (windows ? windows : "taken");
-        if (windows && c.windows[0]) {
-            EXPECT_NE(std::string(windows).find(c.windows), std::string::npos) << windows;
-        }
+        ExpectVerdict(CheckDiskFolderPath(c.name, DiskRules::Posix), c.posix);
+        ExpectVerdict(CheckDiskFolderPath(c.name, DiskRules::Windows), c.windows);
     }
 }
 
